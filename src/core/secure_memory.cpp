@@ -1,0 +1,27 @@
+#include "core/secure_memory.h"
+
+#include <openssl/crypto.h>
+
+namespace kelvora {
+
+void secure_zero(void* data, std::size_t size) noexcept {
+  if (data != nullptr && size != 0) OPENSSL_cleanse(data, size);
+}
+
+bool constant_time_equal(const void* a, const void* b, std::size_t size) noexcept {
+  if (size == 0) return true;
+  return CRYPTO_memcmp(a, b, size) == 0;
+}
+
+void* secret_allocate(std::size_t capacity) {
+  if (capacity == 0) return nullptr;
+  return ::operator new(capacity);
+}
+
+void secret_release(void* data, std::size_t capacity) noexcept {
+  if (data == nullptr) return;
+  secure_zero(data, capacity);
+  ::operator delete(data, capacity);
+}
+
+}  // namespace kelvora

@@ -1,0 +1,72 @@
+#include "core/secret_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/key32.h"
+#include "freed_memory_probe.h"
+
+namespace kelvora {
+namespace {
+
+constexpr std::string_view kMarker = "correct-horse-battery-staple-7f3a";
+
+TEST(SecretBufferTest, ReleasedAndGrownBuffersHoldNoSecretByte) {
+  testing::FreedMemoryProbe probe(kMarker);
+  {
+    SecretText text(kMarker);
+    // Growth reallocates several times; every old block must be zeroed before it is freed.
+    for (int i = 0; i < 200; ++i) text.append(kMarker);
+    SecretText moved = std::move(text);
+    EXPECT_TRUE(text.empty());
+    EXPECT_EQ(text.data(), nullptr);
+    SecretText copy = moved.clone();
+    EXPECT_EQ(copy, moved);
+    moved.wipe();
+    EXPECT_EQ(moved.capacity(), 0u);
+  }
+  EXPECT_EQ(probe.hits(), 0u);
+}
+
+TEST(SecretBufferTest, ProbeSeesAnUnwipedStdString) {
+  // The probe must be able to fail: a plain heap string leaves its bytes behind.
+  testing::FreedMemoryProbe probe(kMarker);
+  { std::string leaked(kMarker); }
+  EXPECT_EQ(probe.hits(), 1u);
+}
+
+TEST(SecretBufferTest, ResizeAndClearZeroDroppedBytes) {
+  SecretBytes bytes;
+  bytes.resize(8);
+  for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(bytes[i], 0);
+  bytes.assign(std::basic_string_view<unsigned char>(
+      reinterpret_cast<const unsigned char*>("abcdefgh"), 8));
+  const unsigned char* storage = bytes.data();
+  bytes.resize(3);
+  EXPECT_EQ(storage[3], 0);
+  EXPECT_EQ(storage[7], 0);
+  bytes.clear();
+  EXPECT_EQ(bytes.size(), 0u);
+  EXPECT_EQ(storage[0], 0);
+  EXPECT_GE(bytes.capacity(), 8u);
+}
+
+TEST(Key32Test, MovedFromKeyIsEmptyAndReleaseWipes) {
+  testing::FreedMemoryProbe probe(std::string_view("\xAB\xAB\xAB\xAB\xAB\xAB\xAB\xAB", 8));
+  {
+    Key32 key;
+    std::fill(key.data(), key.data() + Key32::kSize, 0xAB);
+    Key32 other = std::move(key);
+    EXPECT_FALSE(key.valid());
+    Key32 same = other.clone();
+    EXPECT_TRUE(same.equals(other));
+    same.data()[31] = 0;
+    EXPECT_FALSE(same.equals(other));
+    EXPECT_FALSE(key.equals(other));
+  }
+  EXPECT_EQ(probe.hits(), 0u);
+}
+
+}  // namespace
+}  // namespace kelvora

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace kelvora::testing {
+
+// While alive, every block given back through the global deallocation functions is searched for
+// the marker before it is freed; hits() counts the blocks that still held it.
+class FreedMemoryProbe {
+ public:
+  explicit FreedMemoryProbe(std::string_view marker);
+  ~FreedMemoryProbe();
+  FreedMemoryProbe(const FreedMemoryProbe&) = delete;
+  FreedMemoryProbe& operator=(const FreedMemoryProbe&) = delete;
+
+  std::size_t hits() const;
+};
+
+}  // namespace kelvora::testing
