@@ -1,0 +1,30 @@
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+
+namespace kelvora {
+
+// An instant in UTC with nanosecond resolution: seconds since 1970-01-01T00:00:00Z and
+// 0..999999999 nanoseconds. Readable years are 0000..9999.
+struct Timestamp {
+  std::int64_t seconds = 0;
+  std::uint32_t nanos = 0;
+
+  auto operator<=>(const Timestamp&) const = default;
+  bool operator==(const Timestamp&) const = default;
+};
+
+// RFC 3339 with any offset, converted to UTC; more than 9 fraction digits are truncated.
+// Failure: a Message holding the reason alone ("input is out of range", "input contains invalid
+// characters", "premature end of input", "trailing input").
+Result<Timestamp> parse_rfc3339(std::string_view text);
+
+// UTC with "Z"; a fraction of 3, 6 or 9 digits only when the sub-second part is not zero.
+std::string format_rfc3339(Timestamp time);
+
+}  // namespace kelvora

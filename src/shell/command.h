@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string_view>
+
+#include "core/json/value.h"
+#include "core/result.h"
+#include "core/secret_buffer.h"
+#include "shell/app_state.h"
+#include "shell/host.h"
+
+namespace kelvora::shell {
+
+class TaskPool;
+
+// What every command body may reach: the one AppState, the window's services, the task pool.
+struct CommandContext {
+  AppState& state;
+  Host& host;
+  TaskPool& tasks;
+};
+
+// A command: reads its arguments from the payload (any JSON value; readers refuse a non-object),
+// runs its body and returns the reply as JSON text, or the error that becomes the one text.
+// Argument strings may be moved out of the payload.
+using CommandHandler = Result<SecretText> (*)(CommandContext& context, json::Value& payload);
+
+struct CommandSpec {
+  std::string_view name;
+  bool asynchronous;  // true: runs on the task pool and may show a native dialog
+  CommandHandler handler;
+};
+
+}  // namespace kelvora::shell
