@@ -24,12 +24,18 @@ class VaultLock {
   void release() noexcept;
 
   // For tests of the handle check: adopts an arbitrary descriptor.
-  static VaultLock adopt_for_test(std::string lock_path, int fd) { return VaultLock(std::move(lock_path), fd); }
+  static VaultLock adopt_for_test(std::string lock_path, int fd) {
+    return VaultLock(std::move(lock_path), fd);
+  }
 
  private:
   VaultLock(std::string lock_path, int fd) : lock_path_(std::move(lock_path)), fd_(fd) {}
   std::string lock_path_;
   int fd_ = -1;
 };
+
+// Proves that the lock file's descriptor is still a valid open file (fstat on it). Fails with
+// "Seifo užrakto rankena '{}' nebegalioja: {}" and changes nothing.
+Result<void> check_vault_lock(const VaultLock& lock);
 
 }  // namespace kelvora::vault

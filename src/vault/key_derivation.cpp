@@ -1,0 +1,79 @@
+#include "vault/key_derivation.h"
+
+#include <argon2.h>
+
+#include <limits>
+
+#include "vault/keyfile.h"
+
+namespace kelvora::vault {
+
+void wipe_password_buffer(SecretText& buffer) noexcept {
+  buffer.wipe();
+}
+void wipe_password_buffer(SecretBytes& buffer) noexcept {
+  buffer.wipe();
+}
+
+namespace {
+
+// Argon2id over `secret` into `key`; the key is zero-filled when the derivation fails.
+Result<void> run_argon2id(const SecretBytes& secret, const HeaderParameters& params, Key32& key) {
+  if (secret.size() > std::numeric_limits<std::uint32_t>::max() ||
+      params.salt.size() > std::numeric_limits<std::uint32_t>::max()) {
+    return AppError::message(argon2_error_message(ARGON2_PWD_TOO_LONG));
+  }
+  argon2_context context{};
+  context.out = key.data();
+  context.outlen = static_cast<std::uint32_t>(Key32::size());
+  // libargon2 only reads the password and salt; its API is not const-correct.
+  context.pwd = const_cast<std::uint8_t*>(secret.data());
+  context.pwdlen = static_cast<std::uint32_t>(secret.size());
+  context.salt = const_cast<std::uint8_t*>(params.salt.data());
+  context.saltlen = static_cast<std::uint32_t>(params.salt.size());
+  context.secret = nullptr;
+  context.secretlen = 0;
+  context.ad = nullptr;
+  context.adlen = 0;
+  context.t_cost = params.iterations;
+  context.m_cost = params.memory_kib;
+  context.lanes = params.lanes;
+  context.threads = params.lanes;
+  context.version = ARGON2_VERSION_13;
+  context.allocate_cbk = nullptr;
+  context.free_cbk = nullptr;
+  context.flags = ARGON2_DEFAULT_FLAGS;
+  const int status = argon2_ctx(&context, Argon2_id);
+  if (status != ARGON2_OK) {
+    key.zero();
+    return AppError::message(argon2_error_message(status));
+  }
+  return success();
+}
+
+}  // namespace
+
+Result<Key32> derive_vault_key(SecretText password, std::optional<std::string> keyfile_path,
+                               bool requires_keyfile, const HeaderParameters& params) {
+  SecretBytes secret;
+  secret.reserve(password.size() + 1 + KEYFILE_BYTES);
+  secret.append(reinterpret_cast<const unsigned char*>(password.data()), password.size());
+  password.wipe();
+
+  if (requires_keyfile) {
+    if (!keyfile_path.has_value()) return AppError::message("Reikalingas raktinis failas");
+    if (keyfile_path->empty()) return AppError::message("Nepasirinktas raktinio failo kelias");
+    auto keyfile = read_keyfile(*keyfile_path);
+    if (!keyfile.ok()) return std::move(keyfile).error();
+    secret.push_back(0x00);
+    secret.append(keyfile->view());
+    keyfile->wipe();
+  }
+  keyfile_path.reset();
+
+  Key32 key;
+  KELVORA_TRY(run_argon2id(secret, params, key));
+  return key;
+}
+
+}  // namespace kelvora::vault

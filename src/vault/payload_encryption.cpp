@@ -1,0 +1,114 @@
+#include "vault/payload_encryption.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace kelvora::vault {
+
+namespace {
+
+// EVP takes int lengths; longer inputs go through in pieces.
+constexpr std::size_t kChunk = std::size_t{1} << 30;
+
+struct CipherContextDeleter {
+  void operator()(EVP_CIPHER_CTX* context) const noexcept { EVP_CIPHER_CTX_free(context); }
+};
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
+
+// Feeds associated data (out == nullptr) or text through an initialised context. In-place
+// operation (in == out) is allowed by GCM.
+bool update(EVP_CIPHER_CTX* context, bool encrypt, const std::uint8_t* in, std::size_t size,
+            std::uint8_t* out) {
+  std::size_t done = 0;
+  while (done < size) {
+    const std::size_t piece = std::min(kChunk, size - done);
+    int written = 0;
+    const int ok = encrypt ? EVP_EncryptUpdate(context, out == nullptr ? nullptr : out + done,
+                                               &written, in + done, static_cast<int>(piece))
+                           : EVP_DecryptUpdate(context, out == nullptr ? nullptr : out + done,
+                                               &written, in + done, static_cast<int>(piece));
+    if (ok != 1 || static_cast<std::size_t>(written) != piece) return false;
+    done += piece;
+  }
+  return true;
+}
+
+CipherContext start(bool encrypt, const Key32& key,
+                    std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce) {
+  CipherContext context(EVP_CIPHER_CTX_new());
+  if (!context || !key.valid()) return nullptr;
+  const auto init = encrypt ? EVP_EncryptInit_ex : EVP_DecryptInit_ex;
+  if (init(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1) return nullptr;
+  if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN,
+                          static_cast<int>(VAULT_NONCE_BYTES), nullptr) != 1) {
+    return nullptr;
+  }
+  if (init(context.get(), nullptr, nullptr, key.data(), nonce.data()) != 1) return nullptr;
+  return context;
+}
+
+}  // namespace
+
+Result<void> seal_payload(const Key32& key, std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
+                          std::span<const std::uint8_t> associated,
+                          std::span<const std::uint8_t> plaintext, std::span<std::uint8_t> out) {
+  const auto failed = [] { return AppError::message("Šifravimas nepavyko"); };
+  if (plaintext.size() > MAX_GCM_PLAINTEXT_BYTES || associated.size() > MAX_GCM_ASSOCIATED_BYTES ||
+      out.size() != plaintext.size() + VAULT_TAG_BYTES) {
+    return failed();
+  }
+  CipherContext context = start(true, key, nonce);
+  if (!context) return failed();
+  if (!update(context.get(), true, associated.data(), associated.size(), nullptr) ||
+      !update(context.get(), true, plaintext.data(), plaintext.size(), out.data())) {
+    return failed();
+  }
+  int final_bytes = 0;
+  if (EVP_EncryptFinal_ex(context.get(), out.data() + plaintext.size(), &final_bytes) != 1 ||
+      final_bytes != 0) {
+    return failed();
+  }
+  if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(VAULT_TAG_BYTES),
+                          out.data() + plaintext.size()) != 1) {
+    return failed();
+  }
+  return success();
+}
+
+bool open_payload(const Key32& key, std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
+                  std::span<const std::uint8_t> associated, std::span<const std::uint8_t> sealed,
+                  SecretBytes& plaintext) {
+  plaintext.wipe();
+  if (sealed.size() < VAULT_TAG_BYTES ||
+      sealed.size() - VAULT_TAG_BYTES > MAX_GCM_PLAINTEXT_BYTES ||
+      associated.size() > MAX_GCM_ASSOCIATED_BYTES) {
+    return false;
+  }
+  const std::size_t text_size = sealed.size() - VAULT_TAG_BYTES;
+  CipherContext context = start(false, key, nonce);
+  if (!context) return false;
+  // EVP_DecryptFinal_ex compares the tag in constant time (CRYPTO_memcmp).
+  std::uint8_t tag[VAULT_TAG_BYTES];
+  std::copy_n(sealed.data() + text_size, VAULT_TAG_BYTES, tag);
+  if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(VAULT_TAG_BYTES),
+                          tag) != 1) {
+    return false;
+  }
+  // The working buffer holds the ciphertext and is decrypted in place. Until the tag has been
+  // checked its content is unauthenticated, so every failure below wipes it.
+  plaintext.assign({sealed.data(), text_size});
+  bool ok = update(context.get(), false, associated.data(), associated.size(), nullptr) &&
+            update(context.get(), false, plaintext.data(), plaintext.size(), plaintext.data());
+  std::uint8_t final_block[VAULT_TAG_BYTES];
+  int final_bytes = 0;
+  ok = ok && EVP_DecryptFinal_ex(context.get(), final_block, &final_bytes) == 1 && final_bytes == 0;
+  if (!ok) {
+    plaintext.wipe();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kelvora::vault

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "core/key32.h"
+#include "core/result.h"
+#include "core/secret_buffer.h"
+#include "vault/vault_file_layout.h"
+
+namespace kelvora::vault {
+
+// AES-256-GCM with a 96-bit nonce and a 128-bit tag (NIST SP 800-38D) through OpenSSL.
+// The standard's plaintext limit: 2^39 - 256 bits.
+inline constexpr std::uint64_t MAX_GCM_PLAINTEXT_BYTES = 68719476704ull;
+inline constexpr std::uint64_t MAX_GCM_ASSOCIATED_BYTES = 68719476736ull;
+
+// Encrypts `plaintext` under `key` and `nonce` with `associated` data into `out`, which must be
+// exactly plaintext.size() + 16 bytes: the ciphertext, then the tag. Fails with "Šifravimas
+// nepavyko".
+Result<void> seal_payload(const Key32& key, std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
+                          std::span<const std::uint8_t> associated,
+                          std::span<const std::uint8_t> plaintext, std::span<std::uint8_t> out);
+
+// Decrypts ciphertext-and-tag `sealed` into `plaintext` (replacing its content). Returns false
+// when the lengths are out of bounds or the tag does not verify; `plaintext` is then wiped and
+// empty, so nothing unauthenticated survives.
+bool open_payload(const Key32& key, std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
+                  std::span<const std::uint8_t> associated, std::span<const std::uint8_t> sealed,
+                  SecretBytes& plaintext);
+
+}  // namespace kelvora::vault

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "core/key32.h"
+#include "core/random_source.h"
+#include "core/result.h"
+#include "vault/vault_file_layout.h"
+#include "vault/vault_header.h"
+#include "vault/vault_records.h"
+
+namespace kelvora::vault {
+
+inline constexpr std::size_t MAX_EXTENSION_NAMESPACES = 64;
+inline constexpr std::size_t MAX_EXTENSION_NAME_CHARS = 128;
+inline constexpr std::size_t MAX_EXTENSION_ENVELOPE_BYTES = 8388608;
+
+// A freshly encoded vault file: the header it carries and the complete image.
+struct EncodedVaultFile {
+  VaultHeader header;
+  std::vector<std::uint8_t> bytes;
+};
+
+// Encrypts `data` under `key` into a complete file image. The new header copies `header` with
+// version 2 and a fresh random nonce (never the one `header` carries). Changes none of its
+// inputs; the plaintext is wiped on every path.
+Result<EncodedVaultFile> encode_vault_file(const VaultHeader& header, const Key32& key,
+                                           const VaultData& data, RandomSource& random);
+
+// Authenticates and decrypts a payload, reads the vault data and checks its schema version and
+// every extension envelope. A wrong key and any changed byte give the one message "Neteisingas
+// pagrindinis slaptažodis, raktinis failas arba sugadintas failas".
+Result<VaultData> decrypt_vault_data(std::span<const std::uint8_t> payload,
+                                     std::span<const std::uint8_t> associated,
+                                     std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
+                                     const Key32& key);
+
+// The rules every envelope must keep on open and save.
+Result<void> validate_extensions(const ExtensionEnvelope& envelope);
+
+}  // namespace kelvora::vault

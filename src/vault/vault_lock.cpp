@@ -1,0 +1,71 @@
+#include "vault/vault_lock.h"
+
+#include <cerrno>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "platform/file_lock.h"
+#include "platform/system_error.h"
+
+namespace kelvora::vault {
+
+namespace {
+
+std::string system_text(int os_code) {
+  return error_text(AppError::io_code(os_code));
+}
+
+}  // namespace
+
+Result<VaultLock> VaultLock::acquire(const std::string& vault_path) {
+  std::string lock_path = vault_path + ".lock";
+  int fd = -1;
+  if (const int error = platform::open_lock_file(lock_path, fd); error != 0) {
+    return AppError::message(fmt::format("Nepavyko atidaryti seifo užrakto failo '{}': {}",
+                                         platform::display_path(lock_path), system_text(error)));
+  }
+  if (const int error = platform::lock_whole_file(fd); error != 0) {
+    platform::unlock_and_close(fd);
+    // The lock belongs to the open file description, so this is also the answer when this
+    // process already holds the vault open.
+    if (error == EAGAIN || error == EACCES) {
+      return AppError::message("Šis seifas jau atidarytas kitame Kelvora lange");
+    }
+    return AppError::message(fmt::format("Nepavyko išskirtinai užrakinti seifo '{}': {}",
+                                         platform::display_path(vault_path), system_text(error)));
+  }
+  return VaultLock(std::move(lock_path), fd);
+}
+
+VaultLock::VaultLock(VaultLock&& other) noexcept
+    : lock_path_(std::move(other.lock_path_)), fd_(std::exchange(other.fd_, -1)) {}
+
+VaultLock& VaultLock::operator=(VaultLock&& other) noexcept {
+  if (this != &other) {
+    release();
+    lock_path_ = std::move(other.lock_path_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+VaultLock::~VaultLock() {
+  release();
+}
+
+void VaultLock::release() noexcept {
+  // Unlock once and close once; the lock file stays on disk.
+  platform::unlock_and_close(std::exchange(fd_, -1));
+}
+
+Result<void> check_vault_lock(const VaultLock& lock) {
+  if (const int error = platform::descriptor_status(lock.descriptor()); error != 0) {
+    return AppError::message(fmt::format("Seifo užrakto rankena '{}' nebegalioja: {}",
+                                         platform::display_path(lock.lock_path()),
+                                         system_text(error)));
+  }
+  return success();
+}
+
+}  // namespace kelvora::vault
