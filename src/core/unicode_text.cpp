@@ -1,0 +1,174 @@
+#include "core/unicode_text.h"
+
+#include <unicode/bytestream.h>
+#include <unicode/casemap.h>
+#include <unicode/uchar.h>
+
+#include <algorithm>
+
+namespace kelvora {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool is_continuation(unsigned char byte) {
+  return (byte & 0xC0) == 0x80;
+}
+
+// Decodes the code point at `pos` of well-formed text and moves `pos` past it; an ill-formed
+// byte reads as U+FFFD and is passed one byte at a time.
+char32_t decode_at(std::string_view text, std::size_t& pos) {
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  std::size_t length = 1;
+  char32_t c = kReplacement;
+  if (lead < 0x80) {
+    c = lead;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    c = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    c = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    c = lead & 0x07;
+  } else {
+    ++pos;
+    return kReplacement;
+  }
+  if (pos + length > text.size()) {
+    ++pos;
+    return kReplacement;
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto byte = static_cast<unsigned char>(text[pos + i]);
+    if (!is_continuation(byte)) {
+      ++pos;
+      return kReplacement;
+    }
+    c = (c << 6) | (byte & 0x3F);
+  }
+  pos += length;
+  return c;
+}
+
+// Appends ICU's output straight into a secret buffer, so no other copy of the text is made.
+class SecretTextSink final : public icu::ByteSink {
+ public:
+  explicit SecretTextSink(SecretText& out) : out_(out) {}
+  void Append(const char* bytes, int32_t n) override {
+    if (n > 0) out_.append(bytes, static_cast<std::size_t>(n));
+  }
+
+ private:
+  SecretText& out_;
+};
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view text) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n) {
+    const auto b0 = static_cast<unsigned char>(text[i]);
+    if (b0 < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;  // bounds of the second byte
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+      length = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+      length = 3;
+      if (b0 == 0xE0) low = 0xA0;   // no overlong forms
+      if (b0 == 0xED) high = 0x9F;  // no surrogates
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+      length = 4;
+      if (b0 == 0xF0) low = 0x90;
+      if (b0 == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+    } else {
+      return false;
+    }
+    if (n - i < length) return false;
+    const auto b1 = static_cast<unsigned char>(text[i + 1]);
+    if (b1 < low || b1 > high) return false;
+    for (std::size_t k = 2; k < length; ++k) {
+      if (!is_continuation(static_cast<unsigned char>(text[i + k]))) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+std::size_t count_characters(std::string_view text) {
+  std::size_t count = 0;
+  for (const char c : text) {
+    if (!is_continuation(static_cast<unsigned char>(c))) ++count;
+  }
+  return count;
+}
+
+bool is_white_space(char32_t c) {
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t next = begin;
+    if (!is_white_space(decode_at(text, next))) break;
+    begin = next;
+  }
+  std::size_t end = text.size();
+  while (end > begin) {
+    std::size_t start = end - 1;
+    while (start > begin && is_continuation(static_cast<unsigned char>(text[start]))) --start;
+    std::size_t next = start;
+    const char32_t c = decode_at(text, next);
+    if (next != end || !is_white_space(c)) break;
+    end = start;
+  }
+  return text.substr(begin, end - begin);
+}
+
+SecretText trimmed_copy(std::string_view text) {
+  return SecretText(trim_white_space(text));
+}
+
+SecretText to_lower_full(std::string_view text) {
+  SecretText lower;
+  lower.reserve(text.size() + text.size() / 2 + 1);
+  SecretTextSink sink(lower);
+  // ICU takes int32_t lengths; very long texts go through in pieces cut at character starts.
+  constexpr std::size_t kPiece = std::size_t{1} << 30;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = std::min(text.size(), pos + kPiece);
+    while (end < text.size() && end > pos && is_continuation(static_cast<unsigned char>(text[end])))
+      --end;
+    if (end == pos) end = std::min(text.size(), pos + kPiece);
+    UErrorCode status = U_ZERO_ERROR;
+    // "" is the root locale; a null locale would mean the process default.
+    icu::CaseMap::utf8ToLower("", 0,
+                              icu::StringPiece(text.data() + pos, static_cast<int32_t>(end - pos)),
+                              sink, nullptr, status);
+    if (U_FAILURE(status)) {
+      // Only an allocation failure inside ICU gets here; keep the text as it is.
+      lower.assign(text);
+      return lower;
+    }
+    pos = end;
+  }
+  return lower;
+}
+
+bool category_names_equal(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  const SecretText lower_a = to_lower_full(a);
+  const SecretText lower_b = to_lower_full(b);
+  return lower_a.view() == lower_b.view();
+}
+
+}  // namespace kelvora

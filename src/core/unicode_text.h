@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "core/secret_buffer.h"
+
+namespace kelvora {
+
+// Well-formed UTF-8: shortest forms only, no surrogates, nothing above U+10FFFF.
+bool is_valid_utf8(std::string_view text);
+
+// The number of code points of well-formed UTF-8 text, for limits that count characters.
+std::size_t count_characters(std::string_view text);
+
+// The Unicode White_Space property (tab to CR, space, U+0085, U+00A0, U+1680, U+2000..U+200A,
+// U+2028, U+2029, U+202F, U+205F, U+3000).
+bool is_white_space(char32_t c);
+
+// The text without leading and trailing White_Space characters; a view into `text`.
+std::string_view trim_white_space(std::string_view text);
+
+// A secret copy of the trimmed text.
+SecretText trimmed_copy(std::string_view text);
+
+// The Unicode default full lower-case form (root locale: no Lithuanian or Turkish rules), in a
+// secret buffer since the texts lower-cased here are category names and entry texts.
+SecretText to_lower_full(std::string_view text);
+
+// Category names are the same name when their default full lower-case forms are equal byte for
+// byte.
+bool category_names_equal(std::string_view a, std::string_view b);
+
+}  // namespace kelvora

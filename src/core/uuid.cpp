@@ -1,0 +1,165 @@
+#include "core/uuid.h"
+
+#include <fmt/format.h>
+
+#include <optional>
+
+namespace kelvora {
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+constexpr std::string_view kUrnPrefix = "urn:uuid:";
+constexpr std::size_t kGroupLengths[5] = {8, 4, 4, 4, 12};
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+AppError uuid_error(std::string_view reason) {
+  return AppError::message(fmt::format("UUID parsing failed: {}", reason));
+}
+
+// The whole UTF-8 character starting at `pos`, or U+FFFD when the bytes there are not one.
+std::string character_at(std::string_view text, std::size_t pos) {
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  std::size_t length = 0;
+  if (lead < 0x80) {
+    length = 1;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+  }
+  if (length == 0 || pos + length > text.size()) return "\xEF\xBF\xBD";
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(text[pos + i]) & 0xC0) != 0x80) return "\xEF\xBF\xBD";
+  }
+  return std::string(text.substr(pos, length));
+}
+
+// Decodes exactly 32 hex digits (hyphens already removed) into the identifier.
+std::optional<Uuid> decode_digits(std::string_view digits) {
+  if (digits.size() != 32) return std::nullopt;
+  Uuid id;
+  for (std::size_t i = 0; i < 16; ++i) {
+    const int high = hex_value(digits[2 * i]);
+    const int low = hex_value(digits[2 * i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    id.bytes[i] = static_cast<std::uint8_t>(high * 16 + low);
+  }
+  return id;
+}
+
+// The hyphenated form: five groups of 8-4-4-4-12 digits.
+std::optional<Uuid> decode_hyphenated(std::string_view text) {
+  if (text.size() != 36) return std::nullopt;
+  std::string digits;
+  digits.reserve(32);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool hyphen_place = i == 8 || i == 13 || i == 18 || i == 23;
+    if (hyphen_place != (text[i] == '-')) return std::nullopt;
+    if (!hyphen_place) digits.push_back(text[i]);
+  }
+  return decode_digits(digits);
+}
+
+// Explains why `text` is no identifier in any accepted form.
+AppError explain_failure(std::string_view text) {
+  std::string_view body = text;
+  std::size_t offset = 0;
+  bool stripped = false;
+  if (body.size() >= 2 && body.front() == '{' && body.back() == '}') {
+    body = body.substr(1, body.size() - 2);
+    offset = 1;
+    stripped = true;
+  } else if (body.starts_with(kUrnPrefix)) {
+    body.remove_prefix(kUrnPrefix.size());
+    offset = kUrnPrefix.size();
+    stripped = true;
+  }
+
+  std::size_t hyphens = 0;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const char c = body[i];
+    if (c == '-') {
+      ++hyphens;
+    } else if (hex_value(c) < 0) {
+      return uuid_error(
+          fmt::format("invalid character: expected an optional prefix of `urn:uuid:` followed by "
+                      "[0-9a-fA-F-], found `{}` at {}",
+                      character_at(body, i), offset + i + 1));
+    }
+  }
+  if (hyphens == 0 && !stripped) {
+    return uuid_error(
+        fmt::format("invalid length: expected length 32 for simple format, found {}", body.size()));
+  }
+  if (hyphens != 4) {
+    return uuid_error(fmt::format("invalid group count: expected 5, found {}", hyphens + 1));
+  }
+  std::size_t group = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= body.size(); ++i) {
+    if (i == body.size() || body[i] == '-') {
+      const std::size_t length = i - start;
+      if (length != kGroupLengths[group]) {
+        return uuid_error(fmt::format("invalid group length in group {}: expected {}, found {}",
+                                      group, kGroupLengths[group], length));
+      }
+      ++group;
+      start = i + 1;
+    }
+  }
+  // Unreachable for a text that failed to parse; kept as a plain refusal.
+  return uuid_error("invalid format");
+}
+
+}  // namespace
+
+std::string Uuid::to_string() const {
+  std::string text;
+  text.reserve(36);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
+    text.push_back(kHexDigits[bytes[i] >> 4]);
+    text.push_back(kHexDigits[bytes[i] & 0x0F]);
+  }
+  return text;
+}
+
+Result<Uuid> parse_uuid(std::string_view text) {
+  std::optional<Uuid> id;
+  switch (text.size()) {
+    case 32:
+      id = decode_digits(text);
+      break;
+    case 36:
+      id = decode_hyphenated(text);
+      break;
+    case 38:
+      if (text.front() == '{' && text.back() == '}') id = decode_hyphenated(text.substr(1, 36));
+      break;
+    case 45:
+      if (text.starts_with(kUrnPrefix)) id = decode_hyphenated(text.substr(kUrnPrefix.size()));
+      break;
+    default:
+      break;
+  }
+  if (id) return *id;
+  return explain_failure(text);
+}
+
+Result<Uuid> new_uuid_v4(RandomSource& random) {
+  Uuid id;
+  KELVORA_TRY(random.fill(id.bytes));
+  id.bytes[6] = static_cast<std::uint8_t>((id.bytes[6] & 0x0F) | 0x40);  // version 4
+  id.bytes[8] = static_cast<std::uint8_t>((id.bytes[8] & 0x3F) | 0x80);  // RFC 9562 variant
+  return id;
+}
+
+}  // namespace kelvora
