@@ -7,6 +7,7 @@
 #include "core/secret_buffer.h"
 #include "shell/app_state.h"
 #include "shell/host.h"
+#include "shell/vault_costs.h"
 
 namespace kelvora::shell {
 
@@ -17,6 +18,11 @@ struct CommandContext {
   AppState& state;
   Host& host;
   TaskPool& tasks;
+  // The Argon2id costs that create_vault writes into new vaults.
+  VaultCosts new_vault_costs{};
+  // The name of the command being served, set by the dispatcher (the argument readers name it
+  // in their texts); it points into the command table, which lives for the whole process.
+  std::string_view command{};
 };
 
 // A command: reads its arguments from the payload (any JSON value; readers refuse a non-object),

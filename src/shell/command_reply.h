@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/app_error.h"
+#include "core/result.h"
+#include "core/secret_buffer.h"
+#include "shell/command.h"
+
+namespace kelvora::shell {
+
+// Reply helpers for command bodies.
+
+// The reply of a command without a result: JSON null.
+SecretText null_reply();
+// A bare JSON string reply (reveal_entry_password); the text is wiped once written.
+SecretText string_reply(SecretText text);
+// The failure of a reply record that its JSON writer could not write, naming the command.
+AppError reply_not_written(const CommandContext& context, const AppError& writer_error);
+
+}  // namespace kelvora::shell
