@@ -1,0 +1,144 @@
+#include "vault/payload_encryption.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "freed_memory_probe.h"
+#include "test_paths.h"
+#include "test_vector_json.h"
+
+namespace kelvora::vault {
+namespace {
+
+using testing::from_hex;
+
+Key32 key_from(const std::vector<std::uint8_t>& bytes) {
+  Key32 key;
+  std::memcpy(key.data(), bytes.data(), Key32::size());
+  return key;
+}
+
+std::array<std::uint8_t, 12> nonce_from(const std::vector<std::uint8_t>& bytes) {
+  std::array<std::uint8_t, 12> nonce{};
+  std::memcpy(nonce.data(), bytes.data(), nonce.size());
+  return nonce;
+}
+
+// Every AES-256-GCM case with a 96-bit nonce and a 128-bit tag: valid ones decrypt to the message
+// and encrypt to the same ciphertext and tag; invalid ones are refused.
+TEST(PayloadEncryption, WycheproofAes256Gcm) {
+  auto dir = testing::testdata_dir();
+  if (!dir) GTEST_SKIP() << "wycheproof test data not found";
+  auto file = testing::read_vector_json(
+      (*dir / "wycheproof" / "testvectors_v1" / "aes_gcm_test.json").string());
+  if (!file) GTEST_SKIP() << "aes_gcm_test.json not found";
+  int valid = 0, invalid = 0;
+  for (const auto& group : (*file)["testGroups"].items) {
+    if (group["keySize"].u64() != 256 || group["ivSize"].u64() != 96 ||
+        group["tagSize"].u64() != 128) {
+      continue;
+    }
+    for (const auto& t : group["tests"].items) {
+      SCOPED_TRACE("tcId " + std::to_string(t["tcId"].u64()));
+      const Key32 key = key_from(from_hex(t["key"].text));
+      const auto nonce = nonce_from(from_hex(t["iv"].text));
+      const auto aad = from_hex(t["aad"].text);
+      const auto msg = from_hex(t["msg"].text);
+      auto sealed = from_hex(t["ct"].text);
+      const auto tag = from_hex(t["tag"].text);
+      sealed.insert(sealed.end(), tag.begin(), tag.end());
+
+      SecretBytes plain;
+      const bool opened = open_payload(key, nonce, aad, sealed, plain);
+      if (t["result"].text == "valid") {
+        ++valid;
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(std::vector<std::uint8_t>(plain.data(), plain.data() + plain.size()), msg);
+        std::vector<std::uint8_t> out(msg.size() + 16);
+        ASSERT_TRUE(seal_payload(key, nonce, aad, msg, out).ok());
+        EXPECT_EQ(out, sealed);
+      } else {
+        ++invalid;
+        EXPECT_FALSE(opened);
+        EXPECT_TRUE(plain.empty());
+      }
+    }
+  }
+  EXPECT_GT(valid, 0);
+  EXPECT_GT(invalid, 0);
+}
+
+class PayloadRoundTrip : public ::testing::Test {
+ protected:
+  Key32 key = key_from(std::vector<std::uint8_t>(32, 0x5a));
+  std::array<std::uint8_t, 12> nonce = nonce_from(std::vector<std::uint8_t>(12, 0x11));
+  std::vector<std::uint8_t> aad = {'{', '}'};
+
+  std::vector<std::uint8_t> seal(std::string_view text) {
+    std::vector<std::uint8_t> out(text.size() + 16);
+    auto bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    EXPECT_TRUE(seal_payload(key, nonce, aad, {bytes, text.size()}, out).ok());
+    return out;
+  }
+};
+
+TEST_F(PayloadRoundTrip, AnyChangedByteOrWrongInputIsRefused) {
+  const auto sealed = seal("secret vault text");
+  SecretBytes plain;
+  ASSERT_TRUE(open_payload(key, nonce, aad, sealed, plain));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(plain.data()), plain.size()),
+            "secret vault text");
+  for (std::size_t i = 0; i < sealed.size(); ++i) {
+    auto changed = sealed;
+    changed[i] ^= 0x01;
+    EXPECT_FALSE(open_payload(key, nonce, aad, changed, plain)) << "byte " << i;
+  }
+  auto other_aad = aad;
+  other_aad[0] = '[';
+  EXPECT_FALSE(open_payload(key, nonce, other_aad, sealed, plain));
+  auto other_nonce = nonce;
+  other_nonce[11] ^= 1;
+  EXPECT_FALSE(open_payload(key, other_nonce, aad, sealed, plain));
+  Key32 other_key = key.clone();
+  other_key.data()[0] ^= 1;
+  EXPECT_FALSE(open_payload(other_key, nonce, aad, sealed, plain));
+  // Shorter than a tag, and a bare tag of an empty text.
+  EXPECT_FALSE(open_payload(key, nonce, aad, std::span(sealed).first(15), plain));
+  const auto empty = seal("");
+  ASSERT_EQ(empty.size(), 16u);
+  EXPECT_TRUE(open_payload(key, nonce, aad, empty, plain));
+  EXPECT_TRUE(plain.empty());
+}
+
+TEST_F(PayloadRoundTrip, RefusesAWrongOutputSize) {
+  std::vector<std::uint8_t> text(10), out(25);
+  auto sealed = seal_payload(key, nonce, aad, text, out);
+  ASSERT_FALSE(sealed.ok());
+  EXPECT_EQ(error_text(sealed.error()), "Šifravimas nepavyko");
+}
+
+// With a bad tag the working buffer has already been decrypted (counter mode does not need the
+// tag); it must be zeroed before it is released, so no freed block holds the text.
+TEST_F(PayloadRoundTrip, FailedTagLeavesNoPlaintextInFreedMemory) {
+  const std::string marker = "MARKER-3c1f9e-plaintext-that-must-not-survive";
+  auto sealed = seal(marker);
+  sealed.back() ^= 0x80;
+  {
+    testing::FreedMemoryProbe probe(marker);
+    SecretBytes plain;
+    EXPECT_FALSE(open_payload(key, nonce, aad, sealed, plain));
+    EXPECT_TRUE(plain.empty());
+    EXPECT_EQ(probe.hits(), 0u);
+  }
+  // The probe sees an unwiped block holding the same text.
+  {
+    testing::FreedMemoryProbe probe(marker);
+    auto* leaked = new std::string(marker + marker);
+    delete leaked;
+    EXPECT_GE(probe.hits(), 1u);
+  }
+}
+
+}  // namespace
+}  // namespace kelvora::vault
