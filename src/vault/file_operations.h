@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+
+namespace kelvora::vault {
+
+// The file steps that saving a vault is made of, as a seam: the real files below, and in tests a
+// layer that fails a chosen step. Every failure is the Io error of the system call that failed.
+// Creates, renames and removals are durable when they return (the folder is synced too).
+class FileOperations {
+ public:
+  virtual ~FileOperations() = default;
+
+  // True when a metadata query on `path`, following links, succeeds; any failure is absence.
+  virtual bool exists(const std::string& path) = 0;
+
+  // The whole content of a regular file no larger than a vault can be.
+  virtual Result<std::vector<std::uint8_t>> read_file(const std::string& path) = 0;
+
+  // Creates `path` new (an existing file or link is an error; mode 0600), writes all bytes,
+  // flushes them to disk and closes it. A partly written file stays for the caller to handle.
+  virtual Result<void> write_new_file(const std::string& path,
+                                      std::span<const std::uint8_t> bytes) = 0;
+
+  // Renames `from` to `to`, replacing `to` atomically when it exists.
+  virtual Result<void> rename_replacing(const std::string& from, const std::string& to) = 0;
+
+  // Renames `from` to `to`, failing (EEXIST) when `to` exists.
+  virtual Result<void> rename_no_replace(const std::string& from, const std::string& to) = 0;
+
+  // Removes `path`; ENOENT when there is nothing to remove.
+  virtual Result<void> remove_file(const std::string& path) = 0;
+};
+
+// The real files.
+class PosixFileOperations final : public FileOperations {
+ public:
+  bool exists(const std::string& path) override;
+  Result<std::vector<std::uint8_t>> read_file(const std::string& path) override;
+  Result<void> write_new_file(const std::string& path,
+                              std::span<const std::uint8_t> bytes) override;
+  Result<void> rename_replacing(const std::string& from, const std::string& to) override;
+  Result<void> rename_no_replace(const std::string& from, const std::string& to) override;
+  Result<void> remove_file(const std::string& path) override;
+};
+
+// The Io error for a write_all answer (WROTE_ZERO_BYTES becomes "failed to write whole buffer").
+AppError write_error(int code);
+
+// Writes, flushes and closes a descriptor that create_new_file gave; closes it on every path.
+Result<void> write_and_close(int fd, std::span<const std::uint8_t> bytes);
+
+}  // namespace kelvora::vault

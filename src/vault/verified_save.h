@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/key32.h"
+#include "core/random_source.h"
+#include "core/result.h"
+#include "vault/file_operations.h"
+#include "vault/vault_header.h"
+#include "vault/vault_session.h"
+
+namespace kelvora::vault {
+
+// Saving the open vault so that a file that decrypts with the session key stays on disk under one
+// of the vault's names at every moment: the new image goes to V.tmp and is read back, the current
+// vault is rotated into a verified V.bak (through V.bak.tmp and V.bak.old), then V.tmp replaces V
+// atomically and is read back again; when that last stage fails, V is rebuilt from V.bak.
+// Leftovers of an interrupted save are reported with their path and never promoted on their own.
+
+// A vault file read back and decrypted with the key: its header and the whole image as read.
+// The decrypted data is not kept.
+struct VerifiedVaultFile {
+  VaultHeader header;
+  std::vector<std::uint8_t> bytes;
+};
+
+// How an attempted restore after a failed replacement ended.
+struct RestoreOutcome {
+  enum class Kind { NotAttempted, Succeeded, Failed };
+  Kind kind = Kind::NotAttempted;
+  std::optional<AppError> error;  // set when Failed
+
+  static RestoreOutcome not_attempted() { return {}; }
+  static RestoreOutcome from(Result<void> restore);
+};
+
+// The path's text with `suffix` appended: no separator added, nothing removed
+// (kelvora.kvl -> kelvora.kvl.bak, vault -> vault.tmp).
+std::string sibling_path(const std::string& path, std::string_view suffix);
+
+// Writes the session's vault data under its key to its path. On success the session's header is
+// the header of the new file; on failure the session is exactly as it was given (the caller puts
+// its previous data back). `random` supplies the new nonce.
+Result<void> save_vault(VaultSession& session, FileOperations& files, RandomSource& random);
+// The same on the real file system.
+Result<void> save_vault(VaultSession& session, RandomSource& random);
+
+// The steps of a save, each on its own for tests and for callers that need one of them.
+
+// The verified current vault (none when V does not exist). Deletes a stale V.tmp only once V has
+// verified with the key; otherwise reports it.
+Result<std::optional<VerifiedVaultFile>> prepare_save(FileOperations& files,
+                                                      const std::string& vault_path,
+                                                      const std::string& temp_path,
+                                                      const Key32& key);
+// Create-new, write everything, flush, close.
+Result<void> write_file_synced(FileOperations& files, const std::string& path,
+                               std::span<const std::uint8_t> bytes);
+// Reads, parses and decrypts the file; the decrypted data is wiped at once.
+Result<VerifiedVaultFile> load_vault_file_with_key(FileOperations& files, const std::string& path,
+                                                   const Key32& key);
+// The file decrypts with the key and carries exactly `expected` (compared as header JSON bytes).
+Result<void> verify_saved_candidate(FileOperations& files, const std::string& path,
+                                    const Key32& key, const VaultHeader& expected);
+// Replaces V.bak with a verified copy of the current vault's bytes.
+Result<void> rotate_backup(FileOperations& files, const std::string& vault_path,
+                           const VerifiedVaultFile& current, const Key32& key);
+// Puts V.bak.old back as V.bak; refuses while V.bak exists.
+Result<void> restore_previous_backup(FileOperations& files, const std::string& backup_path,
+                                     const std::string& old_backup_path);
+// Rebuilds V from V.bak and verifies that it carries the header from before the save.
+Result<void> restore_vault_from_backup(FileOperations& files, const std::string& backup_path,
+                                       const std::string& vault_path, const Key32& key,
+                                       const VaultHeader& previous_header);
+// Removes the V.tmp this save wrote; returns `error`, extended when the removal fails.
+AppError remove_unfinished_temp(FileOperations& files, const std::string& temp_path,
+                                AppError error);
+// The report of a V.tmp found where the vault cannot vouch for it; touches nothing.
+AppError stale_temp_error(FileOperations& files, const std::string& temp_path, const Key32& key,
+                          const std::optional<AppError>& vault_error);
+AppError vault_replace_error(const AppError& error, const RestoreOutcome& outcome);
+AppError backup_replace_error(const AppError& error, const RestoreOutcome& outcome);
+
+}  // namespace kelvora::vault
