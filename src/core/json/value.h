@@ -39,7 +39,10 @@ class Object {
 // (negative integer text that fits) or double (everything else, -0 included).
 class Value {
  public:
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"  // the enumerators name the kinds, not the types
   enum class Type { Null, Bool, U64, I64, Double, String, Array, Object };
+#pragma GCC diagnostic pop
 
   Value() = default;  // null
   static Value null() { return Value(); }
