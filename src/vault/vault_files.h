@@ -13,6 +13,7 @@
 #include "core/random_source.h"
 #include "core/result.h"
 #include "core/secret_buffer.h"
+#include "vault/file_operations.h"
 #include "vault/vault_header.h"
 #include "vault/vault_records.h"
 #include "vault/vault_session.h"
@@ -49,7 +50,13 @@ Result<std::vector<std::uint8_t>> read_vault_file_image(const std::string& path)
 
 // Writes a new vault at `vault_path` and returns its session (not installed). Takes the lock
 // first; the password is wiped and the keyfile path released on every path; the first save
-// never overwrites an existing file (it fails verifying it).
+// never overwrites an existing file (it fails verifying it). On failure the lock is released and
+// nothing of the new vault stays in memory.
+Result<VaultSession> create_vault_file(FileOperations& files, std::string vault_path,
+                                       SecretText password, std::optional<std::string> keyfile_path,
+                                       bool require_keyfile, RandomSource& random,
+                                       const Clock& clock, const NewVaultCosts& costs = {});
+// The same on the real file system.
 Result<VaultSession> create_vault_file(std::string vault_path, SecretText password,
                                        std::optional<std::string> keyfile_path,
                                        bool require_keyfile, RandomSource& random,
@@ -57,7 +64,10 @@ Result<VaultSession> create_vault_file(std::string vault_path, SecretText passwo
 
 // Opens the vault at `vault_path` and returns its session (not installed). Takes the lock first;
 // deletes a leftover V.tmp once V opens; when V fails but V.tmp opens with the same
-// credentials, says so and names it, touching nothing.
+// credentials, says so and names it, touching nothing. V.bak is never tried.
+Result<VaultSession> open_vault(FileOperations& files, std::string vault_path, SecretText password,
+                                std::optional<std::string> keyfile_path, RandomSource& random);
+// The same on the real file system.
 Result<VaultSession> open_vault(std::string vault_path, SecretText password,
                                 std::optional<std::string> keyfile_path, RandomSource& random);
 
