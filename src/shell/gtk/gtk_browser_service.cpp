@@ -1,0 +1,34 @@
+#include "shell/gtk/gtk_browser_service.h"
+
+#include <gio/gio.h>
+
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "shell/gtk/answer_once.h"
+#include "shell/gtk/ui_thread.h"
+
+namespace kelvora::shell {
+
+Result<void> launch_default_for_uri(const std::string& uri) {
+  GError* error = nullptr;
+  if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return success();
+  const std::string reason = error != nullptr && error->message != nullptr ? error->message : "";
+  if (error != nullptr) g_error_free(error);
+  return AppError::message(
+      fmt::format("Nepavyko atidaryti svetainės numatytojoje naršyklėje: {}", reason));
+}
+
+Result<void> GtkBrowserService::open_uri(const std::string& uri) {
+  if (on_ui_thread()) return launch_default_for_uri(uri);
+  // GIO's launcher and its D-Bus activation belong to the main loop's thread.
+  auto pending = std::make_shared<AnswerOnce<Result<void>>>(
+      Result<void>(AppError::message("Nepavyko atidaryti svetainės numatytojoje naršyklėje: ")));
+  auto answer = pending->future();
+  post_to_ui([uri, pending] { pending->answer(launch_default_for_uri(uri)); });
+  pending.reset();
+  return answer.get();
+}
+
+}  // namespace kelvora::shell

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <memory>
+
+#include "shell/host.h"
+
+namespace kelvora::shell {
+
+// File choosers and the yes/no question, built on the UI thread and shown non-blocking (no nested
+// main loop, so no command is dispatched from inside a dialog). The calling task waits for the
+// answer; every dialog answers exactly once, also when it is destroyed without a response.
+class GtkDialogService final : public DialogService {
+ public:
+  // The window that owns the dialogs (null: unowned). UI thread only.
+  void set_parent(GtkWindow* parent) { parent_ = parent; }
+
+  Result<std::optional<std::string>> pick_file(const FileDialogRequest& request) override;
+  Result<bool> ask_yes_no(const std::string& title, const std::string& text) override;
+
+ private:
+  GtkWindow* parent_ = nullptr;
+};
+
+// The file-chooser pattern that matches `extension` in any letter case ("kvl" -> "*.[kK][vV][lL]").
+std::string case_insensitive_pattern(std::string_view extension);
+
+}  // namespace kelvora::shell

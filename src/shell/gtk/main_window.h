@@ -1,0 +1,42 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+
+#include "config/app_config.h"
+#include "core/result.h"
+#include "shell/app_state.h"
+#include "shell/gtk/gtk_host.h"
+
+namespace kelvora::shell {
+
+class TaskPool;
+class AssetScheme;
+class ScriptBridge;
+
+// Everything the running window needs; lives for the whole process.
+struct ShellContext {
+  const config::AppConfig& config;
+  AppState& state;
+  GtkHost& host;
+  TaskPool& tasks;
+  std::string executable_path;
+  std::unique_ptr<AssetScheme> assets;
+  std::unique_ptr<ScriptBridge> bridge;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+};
+
+inline constexpr std::chrono::seconds SCRIPT_DIALOG_LIMIT{300};
+
+// The start-up hook: builds the main window and its web view from the window record labelled
+// "main", with the web view's data under KelvoraData/WebView2 beside the executable, and loads
+// the start page. Its error ends the program with status 101.
+Result<void> setup_app(ShellContext& shell);
+
+// Screen-capture exclusion has no Linux API; always reports it unsupported.
+Result<void> protect_window_content(GtkWidget* window);
+
+}  // namespace kelvora::shell

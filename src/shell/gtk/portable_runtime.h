@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/result.h"
+
+namespace kelvora::shell {
+
+// The portable web-view runtime folder checks. Built as specified for the Windows runtime
+// layout; on Linux the system WebKitGTK is used and these are not called at start-up.
+
+inline constexpr const char* PORTABLE_RUNTIME_DIR_NAME = "WebView2Runtime";
+
+// One entry of a directory listing, described by its own attributes (links not followed).
+struct ListingEntry {
+  std::string name;  // file name bytes
+  bool is_directory = false;
+  bool is_link = false;  // a symbolic link (the name-surrogate case)
+  std::uint64_t size = 0;
+};
+
+// A directory listing walked in its own order.
+class DirectoryListing {
+ public:
+  virtual ~DirectoryListing() = default;
+  // The next entry, an error for an entry that could not be read, or none at the end.
+  virtual std::optional<Result<ListingEntry>> next() = 0;
+};
+
+// Opens the listing of `dir` (readdir order, attributes by lstat).
+Result<std::unique_ptr<DirectoryListing>> open_directory_listing(const std::string& dir);
+
+// The executable's folder joined with WebView2Runtime.
+Result<std::string> portable_runtime_dir(const std::string& executable_path);
+
+// The checks on the runtime folder; the first failure is the result.
+Result<void> verify_portable_runtime(const std::string& dir);
+
+// Whether the listing holds a non-empty regular entry whose extension is exactly "pak".
+bool has_locale_pak(DirectoryListing& listing);
+
+// A path as shown in messages: its bytes as UTF-8, invalid sequences replaced by U+FFFD.
+std::string display_path(const std::string& path);
+
+}  // namespace kelvora::shell

@@ -1,0 +1,161 @@
+#include "shell/gtk/script_bridge.h"
+
+#include <cstring>
+#include <memory>
+
+#include "core/secure_memory.h"
+#include "core/url/url.h"
+#include "shell/dispatcher.h"
+#include "shell/gtk/bridge_shim.h"
+#include "shell/gtk/ui_thread.h"
+
+namespace kelvora::shell {
+namespace {
+
+void append_json_string(SecretText& out, std::string_view text) {
+  static constexpr char hex[] = "0123456789abcdef";
+  out.push_back('"');
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out.push_back('\\');
+      out.push_back(c);
+    } else if (u < 0x20) {
+      out.append("\\u00");
+      out.push_back(hex[u >> 4]);
+      out.push_back(hex[u & 0xf]);
+    } else {
+      out.push_back(c);
+    }
+  }
+  out.push_back('"');
+}
+
+// Takes a JSC string over into secret memory and wipes GLib's copy.
+bool take_string_property(JSCValue* object, const char* name, SecretText& out) {
+  JSCValue* property = jsc_value_object_get_property(object, name);
+  const bool is_string = property != nullptr && jsc_value_is_string(property);
+  if (is_string) {
+    gchar* text = jsc_value_to_string(property);
+    if (text != nullptr) {
+      const std::size_t length = std::strlen(text);
+      out.assign({text, length});
+      secure_zero(text, length);
+      g_free(text);
+    }
+  }
+  if (property != nullptr) g_object_unref(property);
+  return is_string;
+}
+
+// Answers one call on the UI thread; thread-safe. The reply object is only touched there.
+class WebKitReplySink final : public ReplySink {
+ public:
+  WebKitReplySink(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(JSC_CONTEXT(g_object_ref(context))) {}
+  WebKitReplySink(const WebKitReplySink&) = delete;
+  WebKitReplySink& operator=(const WebKitReplySink&) = delete;
+  ~WebKitReplySink() override {
+    WebKitScriptMessageReply* reply = reply_;
+    JSCContext* context = context_;
+    run_on_ui([reply, context] {
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    });
+  }
+
+  void resolve(SecretText reply_json) override { send(ok_envelope(reply_json)); }
+  void reject(std::string error_text) override { send(error_envelope(error_text)); }
+
+ private:
+  void send(SecretText envelope) {
+    envelope.push_back('\0');
+    auto shared = std::make_shared<SecretText>(std::move(envelope));
+    WebKitScriptMessageReply* reply = reply_;
+    JSCContext* context = context_;
+    // Posted before the destructor's release, so it runs first (same priority, FIFO).
+    run_on_ui([reply, context, shared] {
+      JSCValue* value = jsc_value_new_string(context, shared->data());
+      webkit_script_message_reply_return_value(reply, value);
+      g_object_unref(value);
+      shared->wipe();
+    });
+  }
+
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+};
+
+}  // namespace
+
+SecretText ok_envelope(const SecretText& reply_json) {
+  SecretText out;
+  out.reserve(reply_json.size() + 24);
+  out.append("{\"ok\":true,\"value\":");
+  out.append(reply_json.view());
+  out.push_back('}');
+  return out;
+}
+
+SecretText error_envelope(std::string_view error_text) {
+  SecretText out;
+  out.append("{\"ok\":false,\"error\":");
+  append_json_string(out, error_text);
+  out.push_back('}');
+  return out;
+}
+
+std::string page_origin(const char* uri) {
+  if (uri == nullptr) return {};
+  const auto parsed = url::parse_url(uri);
+  if (!parsed || !parsed->host || parsed->host->empty()) return {};
+  std::string origin = parsed->scheme + "://" + *parsed->host;
+  if (parsed->port) origin += ":" + std::to_string(*parsed->port);
+  return origin;
+}
+
+void ScriptBridge::install(WebKitUserContentManager* manager, WebKitWebView* view) {
+  view_ = view;
+  WebKitUserScript* shim =
+      webkit_user_script_new(BRIDGE_SHIM_SCRIPT, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, shim);
+  webkit_user_script_unref(shim);
+  g_signal_connect(manager, "script-message-with-reply-received::kelvora", G_CALLBACK(on_message),
+                   this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, "kelvora",
+                                                                         nullptr);
+}
+
+gboolean ScriptBridge::on_message(WebKitUserContentManager*, JSCValue* message,
+                                  WebKitScriptMessageReply* reply, gpointer self) {
+  static_cast<ScriptBridge*>(self)->serve(message, reply);
+  return TRUE;  // answered, now or later, through the reply
+}
+
+void ScriptBridge::serve(JSCValue* message, WebKitScriptMessageReply* reply) {
+  try {
+    SecretText command;
+    SecretText payload;
+    const bool well_formed = jsc_value_is_object(message) &&
+                             take_string_property(message, "cmd", command) &&
+                             take_string_property(message, "payload", payload);
+    const std::string name(command.view());
+    Replier replier(name, std::make_unique<WebKitReplySink>(reply, jsc_value_get_context(message)));
+    if (!well_formed) {
+      replier.reject("Netinkama komandos užklausa");
+      return;
+    }
+    // No API names the sending frame: the view's own address is the page's origin, and the
+    // content manager belongs to this view alone.
+    const std::string origin = page_origin(webkit_web_view_get_uri(view_));
+    CommandContext context = context_;
+    serve_bridge_call(context, BridgeCall{window_label_, origin, name, std::move(payload)},
+                      std::move(replier));
+  } catch (...) {
+    // Nothing may cross into WebKit; a replier dropped on the way has rejected its call.
+  }
+}
+
+}  // namespace kelvora::shell

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "core/secret_buffer.h"
+#include "shell/command.h"
+
+namespace kelvora::shell {
+
+// The command bridge of the main view: the start script that defines window.__KELVORA__ and the
+// `kelvora` message handler with reply. Every call is checked against the grants (the window's
+// label and the view's current origin), dispatched, and answered exactly once on the UI thread
+// with the envelope {"ok":true,"value":...} or {"ok":false,"error":"text"}.
+class ScriptBridge {
+ public:
+  ScriptBridge(CommandContext context, std::string window_label)
+      : context_(context), window_label_(std::move(window_label)) {}
+
+  // Adds the start script and the handler to the view's own content manager.
+  void install(WebKitUserContentManager* manager, WebKitWebView* view);
+
+ private:
+  static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message,
+                             WebKitScriptMessageReply* reply, gpointer self);
+  void serve(JSCValue* message, WebKitScriptMessageReply* reply);
+
+  CommandContext context_;
+  std::string window_label_;
+  WebKitWebView* view_ = nullptr;
+};
+
+// The origin of a page address ("kelvora://localhost"), or empty when it has none.
+std::string page_origin(const char* uri);
+// The envelopes the native side answers with.
+SecretText ok_envelope(const SecretText& reply_json);
+SecretText error_envelope(std::string_view error_text);
+
+}  // namespace kelvora::shell

@@ -1,0 +1,78 @@
+#include "shell/gtk/test_hooks.h"
+
+#ifdef KELVORA_GUI_TEST_HOOKS
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace kelvora::shell::test_hooks {
+namespace {
+
+std::chrono::seconds seconds_from_env(const char* name, std::chrono::seconds fallback) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return fallback;
+  return std::chrono::seconds(std::strtol(value, nullptr, 10));
+}
+
+void on_report(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  gchar* text = jsc_value_to_string(value);
+  std::printf("TEST %s\n", text);
+  std::fflush(stdout);
+  g_free(text);
+}
+
+}  // namespace
+
+bool enabled() {
+  return true;
+}
+
+std::chrono::seconds ui_timer_delay(std::chrono::seconds delay) {
+  return seconds_from_env("KELVORA_TEST_UI_TIMER_SECONDS", delay);
+}
+
+std::chrono::seconds script_dialog_limit(std::chrono::seconds limit) {
+  return seconds_from_env("KELVORA_TEST_SCRIPT_DIALOG_SECONDS", limit);
+}
+
+void install_reporter(WebKitUserContentManager* manager) {
+  g_signal_connect(manager, "script-message-received::kelvoraTest", G_CALLBACK(on_report), nullptr);
+  webkit_user_content_manager_register_script_message_handler(manager, "kelvoraTest");
+}
+
+void on_page_loaded(WebKitWebView* view) {
+  static bool ran = false;
+  const char* path = std::getenv("KELVORA_TEST_SCRIPT");
+  if (ran || path == nullptr) return;
+  ran = true;
+  std::ifstream in(path, std::ios::binary);
+  const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace kelvora::shell::test_hooks
+
+#else
+
+namespace kelvora::shell::test_hooks {
+
+bool enabled() {
+  return false;
+}
+std::chrono::seconds ui_timer_delay(std::chrono::seconds delay) {
+  return delay;
+}
+std::chrono::seconds script_dialog_limit(std::chrono::seconds limit) {
+  return limit;
+}
+void install_reporter(WebKitUserContentManager*) {}
+void on_page_loaded(WebKitWebView*) {}
+
+}  // namespace kelvora::shell::test_hooks
+
+#endif

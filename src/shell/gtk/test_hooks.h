@@ -1,0 +1,27 @@
+#pragma once
+
+#include <chrono>
+
+#include <webkit2/webkit2.h>
+
+namespace kelvora::shell::test_hooks {
+
+// Hooks for the window tests. They do something only in the test variant of the program
+// (built with KELVORA_GUI_TEST_HOOKS, which the release build refuses); in the shipped program
+// every one of them is a no-op that returns its input.
+
+// Whether this binary was built with the hooks.
+bool enabled();
+
+// The delay of a UI timer: `delay`, or KELVORA_TEST_UI_TIMER_SECONDS in the test variant.
+std::chrono::seconds ui_timer_delay(std::chrono::seconds delay);
+// The script-dialog time limit: `limit`, or KELVORA_TEST_SCRIPT_DIALOG_SECONDS in the test variant.
+std::chrono::seconds script_dialog_limit(std::chrono::seconds limit);
+
+// Test variant: adds the `kelvoraTest` message handler (lines written to stdout) to the content
+// manager.
+void install_reporter(WebKitUserContentManager* manager);
+// Test variant: runs the script file named by KELVORA_TEST_SCRIPT in the page once it has loaded.
+void on_page_loaded(WebKitWebView* view);
+
+}  // namespace kelvora::shell::test_hooks
