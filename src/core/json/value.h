@@ -45,15 +45,33 @@ class Value {
 #pragma GCC diagnostic pop
 
   Value() = default;  // null
-  static Value null() { return Value(); }
-  static Value boolean(bool b) { return Value(Storage(std::in_place_index<1>, b)); }
-  static Value u64(std::uint64_t v) { return Value(Storage(std::in_place_index<2>, v)); }
-  static Value i64(std::int64_t v) { return Value(Storage(std::in_place_index<3>, v)); }
-  static Value number(double v) { return Value(Storage(std::in_place_index<4>, v)); }
-  static Value string(SecretText s) { return Value(Storage(std::in_place_index<5>, std::move(s))); }
-  static Value string(std::string_view s) { return string(SecretText(s)); }
-  static Value array(Array a = {}) { return Value(Storage(std::in_place_index<6>, std::move(a))); }
-  static Value object(Object o = {}) { return Value(Storage(std::in_place_index<7>, std::move(o))); }
+  static Value null() {
+    return Value();
+  }
+  static Value boolean(bool b) {
+    return Value(Storage(std::in_place_index<1>, b));
+  }
+  static Value u64(std::uint64_t v) {
+    return Value(Storage(std::in_place_index<2>, v));
+  }
+  static Value i64(std::int64_t v) {
+    return Value(Storage(std::in_place_index<3>, v));
+  }
+  static Value number(double v) {
+    return Value(Storage(std::in_place_index<4>, v));
+  }
+  static Value string(SecretText s) {
+    return Value(Storage(std::in_place_index<5>, std::move(s)));
+  }
+  static Value string(std::string_view s) {
+    return string(SecretText(s));
+  }
+  static Value array(Array a = {}) {
+    return Value(Storage(std::in_place_index<6>, std::move(a)));
+  }
+  static Value object(Object o = {}) {
+    return Value(Storage(std::in_place_index<7>, std::move(o)));
+  }
 
   Value(Value&&) noexcept = default;
   Value& operator=(Value&&) noexcept = default;
@@ -62,24 +80,58 @@ class Value {
   // Deep copy; string values are copied into new secret buffers.
   Value clone() const;
 
-  Type type() const { return static_cast<Type>(storage_.index()); }
-  bool is_null() const { return type() == Type::Null; }
-  bool is_bool() const { return type() == Type::Bool; }
-  bool is_string() const { return type() == Type::String; }
-  bool is_array() const { return type() == Type::Array; }
-  bool is_object() const { return type() == Type::Object; }
-  bool is_number() const { return type() == Type::U64 || type() == Type::I64 || type() == Type::Double; }
+  Type type() const {
+    return static_cast<Type>(storage_.index());
+  }
+  bool is_null() const {
+    return type() == Type::Null;
+  }
+  bool is_bool() const {
+    return type() == Type::Bool;
+  }
+  bool is_string() const {
+    return type() == Type::String;
+  }
+  bool is_array() const {
+    return type() == Type::Array;
+  }
+  bool is_object() const {
+    return type() == Type::Object;
+  }
+  bool is_number() const {
+    return type() == Type::U64 || type() == Type::I64 || type() == Type::Double;
+  }
 
-  bool as_bool() const { return std::get<1>(storage_); }
-  std::uint64_t as_u64() const { return std::get<2>(storage_); }
-  std::int64_t as_i64() const { return std::get<3>(storage_); }
-  double as_double() const { return std::get<4>(storage_); }
-  const SecretText& as_string() const { return std::get<5>(storage_); }
-  SecretText& as_string() { return std::get<5>(storage_); }
-  const Array& as_array() const { return std::get<6>(storage_); }
-  Array& as_array() { return std::get<6>(storage_); }
-  const Object& as_object() const { return std::get<7>(storage_); }
-  Object& as_object() { return std::get<7>(storage_); }
+  bool as_bool() const {
+    return std::get<1>(storage_);
+  }
+  std::uint64_t as_u64() const {
+    return std::get<2>(storage_);
+  }
+  std::int64_t as_i64() const {
+    return std::get<3>(storage_);
+  }
+  double as_double() const {
+    return std::get<4>(storage_);
+  }
+  const SecretText& as_string() const {
+    return std::get<5>(storage_);
+  }
+  SecretText& as_string() {
+    return std::get<5>(storage_);
+  }
+  const Array& as_array() const {
+    return std::get<6>(storage_);
+  }
+  Array& as_array() {
+    return std::get<6>(storage_);
+  }
+  const Object& as_object() const {
+    return std::get<7>(storage_);
+  }
+  Object& as_object() {
+    return std::get<7>(storage_);
+  }
 
   // Object member lookup; null when this is not an object or has no such key.
   const Value* find(std::string_view key) const {
@@ -90,8 +142,8 @@ class Value {
   void wipe_strings() noexcept;
 
  private:
-  using Storage =
-      std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, SecretText, Array, Object>;
+  using Storage = std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double,
+                               SecretText, Array, Object>;
   explicit Value(Storage storage) : storage_(std::move(storage)) {}
   Storage storage_;
 };
