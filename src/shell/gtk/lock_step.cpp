@@ -1,22 +1,13 @@
 #include "shell/gtk/lock_step.h"
 
-#include <optional>
-#include <utility>
+#include "vault/lock_vault.h"
 
 namespace kelvora::shell {
 
 void run_lock_step(AppState& state, ClipboardService& clipboard) {
-  {
-    // Closing and wiping must happen even after a fault poisoned the mutex.
-    auto session = state.session.lock_ignoring_poison();
-    session->reset();
-  }
-  std::optional<vault::CopiedText> copied;
-  if (auto guard = state.clipboard.lock()) {
-    copied = std::move(**guard);
-    (**guard).reset();
-  }
-  if (copied) clipboard.clear_if_still_holds(std::move(copied->text));
+  // lock_vault always closes and wipes the session (also behind a poisoned mutex) and clears the
+  // copied secret; there is no page here to tell of a failure.
+  (void)vault::lock_vault(state, clipboard);
 }
 
 }  // namespace kelvora::shell

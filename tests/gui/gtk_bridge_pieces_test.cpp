@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include "shell/gtk/application.h"
+#include "shell/gtk/gtk_dialog_service.h"
+#include "shell/gtk/script_bridge.h"
+
+namespace kelvora::shell {
+namespace {
+
+TEST(BridgeEnvelopeTest, OkCarriesTheReplyAsIs) {
+  EXPECT_EQ(ok_envelope(secret_text("null")).view(), R"({"ok":true,"value":null})");
+  EXPECT_EQ(ok_envelope(secret_text(R"({"a":[1,"x"]})")).view(),
+            R"({"ok":true,"value":{"a":[1,"x"]}})");
+}
+
+TEST(BridgeEnvelopeTest, ErrorIsOneJsonString) {
+  EXPECT_EQ(error_envelope("Seifas užrakintas").view(),
+            R"({"ok":false,"error":"Seifas užrakintas"})");
+  EXPECT_EQ(error_envelope("a\"b\\c\nd\x01").view(),
+            R"({"ok":false,"error":"a\"b\\c\u000ad\u0001"})");
+}
+
+TEST(BridgeOriginTest, OriginOfTheViewsAddress) {
+  EXPECT_EQ(page_origin("kelvora://localhost/index.html"), "kelvora://localhost");
+  EXPECT_EQ(page_origin("kelvora://localhost:5000/x"), "kelvora://localhost:5000");
+  EXPECT_EQ(page_origin("kelvora://LOCALHOST/index.html"), "kelvora://LOCALHOST");
+  EXPECT_EQ(page_origin("https://kelvora.localhost/"), "https://kelvora.localhost");
+  EXPECT_EQ(page_origin("about:blank"), "");
+  EXPECT_EQ(page_origin(nullptr), "");
+}
+
+TEST(FileFilterTest, PatternMatchesEveryLetterCase) {
+  EXPECT_EQ(case_insensitive_pattern("kvl"), "*.[kK][vV][lL]");
+  EXPECT_EQ(case_insensitive_pattern("json"), "*.[jJ][sS][oO][nN]");
+  EXPECT_EQ(case_insensitive_pattern("a1*"), "*.[aA]1[*]");
+
+  auto matches = [](const std::string& pattern, const char* name) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    g_object_ref_sink(filter);
+    gtk_file_filter_add_pattern(filter, pattern.c_str());
+    GtkFileFilterInfo info{};
+    info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
+    info.display_name = name;
+    const bool result = gtk_file_filter_filter(filter, &info) != FALSE;
+    g_object_unref(filter);
+    return result;
+  };
+  // GTK matches patterns case-sensitively, hence the bracket form.
+  EXPECT_FALSE(matches("*.kvl", "Seifas.KVL"));
+  for (const char* name : {"seifas.kvl", "Seifas.KVL", "x.Kvl"}) {
+    EXPECT_TRUE(matches(case_insensitive_pattern("kvl"), name)) << name;
+  }
+  EXPECT_FALSE(matches(case_insensitive_pattern("kvl"), "seifas.kvl.bak"));
+}
+
+TEST(WebKitVersionTest, AtLeastTwoFourty) {
+  EXPECT_TRUE(webkit_version_supported(2, 40));
+  EXPECT_TRUE(webkit_version_supported(2, 50));
+  EXPECT_TRUE(webkit_version_supported(3, 0));
+  EXPECT_FALSE(webkit_version_supported(2, 38));
+  EXPECT_FALSE(webkit_version_supported(1, 99));
+}
+
+}  // namespace
+}  // namespace kelvora::shell
