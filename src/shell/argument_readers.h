@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/app_error.h"
+#include "core/json/convert.h"
 #include "core/json/value.h"
 #include "core/result.h"
 #include "core/secret_buffer.h"
@@ -40,33 +41,36 @@ AppError invalid_argument(const CommandContext& context, std::string_view key,
 AppError invalid_argument_type(const CommandContext& context, std::string_view key,
                                const json::Value& found, std::string_view expected);
 
-// A record argument: a JSON object is read by `from_object` (fields by key), a JSON array by
-// `from_array` (fields by position), anything else is refused as an invalid type with
-// `expected` (such as "struct EntryInput"). The readers take json::Object& and json::Array&
-// (they may move strings out) and return Result<Record>; their errors are wrapped into the
-// invalid-argument text. Example:
-//   return read_record_arg(context, payload, "input", "struct EntryInput",
-//                          entry_input_from_object, entry_input_from_array);
+// A record argument read by one converter of the whole value (a callable taking json::Value&
+// and returning Result<Record>, such as one built on json::convert_record, which reads a JSON
+// object by key, a JSON array by position, and refuses any other type); its error is wrapped
+// into the invalid-argument text. Example:
+//   return read_converted_arg(context, payload, "input", entry_input_from_value);
+template <class Convert>
+auto read_converted_arg(const CommandContext& context, json::Value& payload, std::string_view key,
+                        Convert&& convert) -> std::invoke_result_t<Convert&, json::Value&> {
+  auto found = find_argument(context, payload, key);
+  if (!found.ok()) return std::move(found).error();
+  auto record = convert(*found.value());
+  if (!record.ok()) return invalid_argument(context, key, record.error());
+  return record;
+}
+
+// The same with the two forms read by separate converters: a JSON object by `from_object`
+// (taking json::Object&, fields by key), a JSON array by `from_array` (taking json::Array&, fields
+// by position); any other type is refused as "invalid type: {found}, expected {expected}" (such
+// as "struct EntryInput").
 template <class FromObject, class FromArray>
 auto read_record_arg(const CommandContext& context, json::Value& payload, std::string_view key,
                      std::string_view expected, FromObject&& from_object, FromArray&& from_array)
     -> std::invoke_result_t<FromObject&, json::Object&> {
   using RecordResult = std::invoke_result_t<FromObject&, json::Object&>;
   static_assert(std::is_same_v<RecordResult, std::invoke_result_t<FromArray&, json::Array&>>);
-  auto found = find_argument(context, payload, key);
-  if (!found.ok()) return std::move(found).error();
-  json::Value& value = *found.value();
-  if (value.is_object()) {
-    RecordResult record = from_object(value.as_object());
-    if (!record.ok()) return invalid_argument(context, key, record.error());
-    return record;
-  }
-  if (value.is_array()) {
-    RecordResult record = from_array(value.as_array());
-    if (!record.ok()) return invalid_argument(context, key, record.error());
-    return record;
-  }
-  return invalid_argument_type(context, key, value, expected);
+  return read_converted_arg(context, payload, key, [&](json::Value& value) -> RecordResult {
+    if (value.is_object()) return from_object(value.as_object());
+    if (value.is_array()) return from_array(value.as_array());
+    return json::convert_invalid_type(value, expected);
+  });
 }
 
 }  // namespace kelvora::shell

@@ -1,0 +1,23 @@
+#include "shell/command_reply.h"
+
+#include "core/json/writer.h"
+#include "shell/dispatcher_texts.h"
+
+namespace kelvora::shell {
+
+SecretText null_reply() {
+  return SecretText(std::string_view("null"));
+}
+
+SecretText string_reply(SecretText text) {
+  json::Writer writer;
+  writer.reserve(text.size() + 2);
+  writer.string(text);
+  return writer.take();
+}
+
+AppError reply_not_written(const CommandContext& context, const AppError& writer_error) {
+  return AppError::message(reply_not_written_text(context.command, error_text(writer_error)));
+}
+
+}  // namespace kelvora::shell

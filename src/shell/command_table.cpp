@@ -1,0 +1,25 @@
+#include "shell/command_table.h"
+
+#include <array>
+
+#include "shell/build_info.h"
+#include "shell/vault_lock_command.h"
+
+namespace kelvora::shell {
+
+namespace {
+
+// One line per command, in the bridge's documented order; each slice adds its own line when its
+// command lands. `true` marks the commands that run on the task pool (they may show a dialog).
+constexpr std::array kCommands = {
+    CommandSpec{"lock_vault", false, &run_lock_vault},
+    CommandSpec{"get_build_info", false, &run_get_build_info},
+};
+
+}  // namespace
+
+std::span<const CommandSpec> command_table() {
+  return kCommands;
+}
+
+}  // namespace kelvora::shell
