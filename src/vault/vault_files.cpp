@@ -4,10 +4,15 @@
 
 #include <fmt/format.h>
 
+#include "core/base64.h"
+#include "core/uuid.h"
 #include "platform/bounded_read.h"
 #include "platform/system_error.h"
+#include "vault/key_derivation.h"
 #include "vault/payload_encryption.h"
+#include "vault/vault_crypto.h"
 #include "vault/vault_file_layout.h"
+#include "vault/verified_save.h"
 
 namespace kelvora::vault {
 
@@ -16,6 +21,13 @@ namespace {
 // No vault can be larger: the prefix, the largest header and the largest sealed payload.
 constexpr std::uint64_t kMaxVaultFileBytes =
     VAULT_PREFIX_BYTES + MAX_VAULT_HEADER_BYTES + MAX_GCM_PLAINTEXT_BYTES + VAULT_TAG_BYTES;
+
+template <std::size_t N>
+Result<std::array<std::uint8_t, N>> random_bytes(RandomSource& random) {
+  std::array<std::uint8_t, N> bytes{};
+  KELVORA_TRY(random.fill(bytes));
+  return bytes;
+}
 
 }  // namespace
 
@@ -32,6 +44,134 @@ Result<std::vector<std::uint8_t>> read_vault_file_image(const std::string& path)
     default:
       return AppError::io_code(failure.os_code);
   }
+}
+
+Result<VaultData> new_vault_data(RandomSource& random) {
+  VaultData data;
+  data.schema_version = 1;
+  data.categories.reserve(DEFAULT_CATEGORY_NAMES.size());
+  for (const auto name : DEFAULT_CATEGORY_NAMES) {
+    KELVORA_TRY_ASSIGN(Uuid id, new_uuid_v4(random));
+    data.categories.push_back(Category{id, SecretText(name)});
+  }
+  data.extensions = ExtensionEnvelope{};
+  return data;
+}
+
+Result<OpenedVault> open_vault_candidate(std::span<const std::uint8_t> image, SecretText password,
+                                         std::optional<std::string> keyfile_path) {
+  auto parsed = parse_vault_file(image);
+  if (!parsed.ok()) {
+    wipe_password_buffer(password);
+    return std::move(parsed).error();
+  }
+  KELVORA_TRY_ASSIGN(Key32 key, derive_vault_key(std::move(password), std::move(keyfile_path),
+                                                 parsed->header.requires_keyfile, parsed->params));
+  // A failure here releases the key, which zero-fills it.
+  KELVORA_TRY_ASSIGN(VaultData data, decrypt_vault_data(parsed->payload, parsed->header_bytes,
+                                                        parsed->params.nonce, key));
+  return OpenedVault{std::move(parsed->header), std::move(key), std::move(data)};
+}
+
+Result<bool> read_vault_header(const std::string& vault_path) {
+  KELVORA_TRY_ASSIGN(const auto image, read_vault_file_image(vault_path));
+  KELVORA_TRY_ASSIGN(const ParsedVaultFile parsed, parse_vault_file(image));
+  return parsed.header.requires_keyfile;
+}
+
+Result<VaultSession> create_vault_file(FileOperations& files, std::string vault_path,
+                                       SecretText password, std::optional<std::string> keyfile_path,
+                                       bool require_keyfile, RandomSource& random,
+                                       const Clock& clock, const NewVaultCosts& costs) {
+  // Every early return below drops the password (its buffer is wiped on release), the keyfile
+  // path and, once taken, the lock.
+  KELVORA_TRY_ASSIGN(VaultLock lock, VaultLock::acquire(vault_path));
+  KELVORA_TRY_ASSIGN(const auto salt, random_bytes<NEW_VAULT_SALT_BYTES>(random));
+  KELVORA_TRY_ASSIGN(const auto nonce, random_bytes<VAULT_NONCE_BYTES>(random));
+
+  VaultHeader header;
+  header.version = 2;
+  header.salt = encode_base64(salt);
+  header.nonce = encode_base64(nonce);
+  header.memory_kib = costs.memory_kib;
+  header.iterations = costs.iterations;
+  header.lanes = costs.lanes;
+  header.requires_keyfile = require_keyfile;
+  header.created_at = clock.now();
+
+  KELVORA_TRY_ASSIGN(const HeaderParameters params, validate_vault_header(header));
+  KELVORA_TRY_ASSIGN(Key32 key, derive_vault_key(std::move(password), std::move(keyfile_path),
+                                                 require_keyfile, params));
+  KELVORA_TRY_ASSIGN(VaultData data, new_vault_data(random));
+  KELVORA_TRY_ASSIGN(const Uuid session_id, new_uuid_v4(random));
+
+  VaultSession session{std::move(vault_path), std::move(header), std::move(data),
+                       std::move(lock),       session_id,        std::move(key)};
+  // On failure the session is released here: key zero-filled, data wiped, lock released.
+  KELVORA_TRY(save_vault(session, files, random));
+  return session;
+}
+
+Result<VaultSession> create_vault_file(std::string vault_path, SecretText password,
+                                       std::optional<std::string> keyfile_path,
+                                       bool require_keyfile, RandomSource& random,
+                                       const Clock& clock, const NewVaultCosts& costs) {
+  PosixFileOperations files;
+  return create_vault_file(files, std::move(vault_path), std::move(password),
+                           std::move(keyfile_path), require_keyfile, random, clock, costs);
+}
+
+Result<VaultSession> open_vault(FileOperations& files, std::string vault_path, SecretText password,
+                                std::optional<std::string> keyfile_path, RandomSource& random) {
+  KELVORA_TRY_ASSIGN(VaultLock lock, VaultLock::acquire(vault_path));
+
+  Result<OpenedVault> primary = AppError::message({});
+  {
+    auto image = files.read_file(vault_path);
+    if (!image.ok()) {
+      primary = std::move(image).error();
+    } else {
+      primary = open_vault_candidate(*image, password.clone(), keyfile_path);
+    }
+  }
+
+  const std::string temp_path = sibling_path(vault_path, ".tmp");
+  if (!primary.ok()) {
+    // A sound V.tmp from an interrupted save is named, never promoted.
+    if (files.exists(temp_path)) {
+      auto temp_image = files.read_file(temp_path);
+      if (temp_image.ok()) {
+        auto candidate =
+            open_vault_candidate(*temp_image, std::move(password), std::move(keyfile_path));
+        if (candidate.ok()) {
+          return AppError::message(fmt::format(
+              "Pagrindinio seifo atverti nepavyko: {}. Rasta galiojanti atkūrimo medžiaga '{}'; "
+              "ji nebuvo automatiškai perkelta",
+              error_text(primary.error()), platform::display_path(temp_path)));
+        }
+      }
+    }
+    return std::move(primary).error();
+  }
+
+  if (files.exists(temp_path)) KELVORA_TRY(files.remove_file(temp_path));
+  wipe_password_buffer(password);
+  keyfile_path.reset();
+  KELVORA_TRY_ASSIGN(const Uuid session_id, new_uuid_v4(random));
+  OpenedVault& opened = primary.value();
+  return VaultSession{std::move(vault_path),
+                      std::move(opened.header),
+                      std::move(opened.vault_data),
+                      std::move(lock),
+                      session_id,
+                      std::move(opened.vault_key)};
+}
+
+Result<VaultSession> open_vault(std::string vault_path, SecretText password,
+                                std::optional<std::string> keyfile_path, RandomSource& random) {
+  PosixFileOperations files;
+  return open_vault(files, std::move(vault_path), std::move(password), std::move(keyfile_path),
+                    random);
 }
 
 }  // namespace kelvora::vault

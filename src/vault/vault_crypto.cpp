@@ -1,0 +1,138 @@
+#include "vault/vault_crypto.h"
+
+#include <fmt/format.h>
+
+#include <new>
+
+#include "core/base64.h"
+#include "vault/payload_encryption.h"
+#include "vault/vault_header_json.h"
+#include "vault/vault_records_json.h"
+
+namespace kelvora::vault {
+
+namespace {
+
+constexpr std::string_view kCannotOpen =
+    "Neteisingas pagrindinis slaptažodis, raktinis failas arba sugadintas failas";
+
+// Unicode scalar values in valid UTF-8: every byte that does not continue a sequence.
+std::size_t scalar_count(std::string_view text) {
+  std::size_t count = 0;
+  for (const char c : text) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+  }
+  return count;
+}
+
+Result<void> check_schema_version(std::uint32_t version) {
+  if (version != 1) {
+    return AppError::message(fmt::format("Nepalaikoma seifo duomenų schemos versija: {}", version));
+  }
+  return success();
+}
+
+Result<void> validate_all_extensions(const VaultData& data) {
+  KELVORA_TRY(validate_extensions(data.extensions));
+  for (const Entry& entry : data.entries) KELVORA_TRY(validate_extensions(entry.extensions));
+  return success();
+}
+
+std::span<const std::uint8_t> as_bytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+Result<void> validate_extensions(const ExtensionEnvelope& envelope) {
+  if (envelope.schema_version != 1) {
+    return AppError::message(
+        fmt::format("Nepalaikoma seifo plėtinių schemos versija: {}", envelope.schema_version));
+  }
+  if (envelope.namespaces.size() > MAX_EXTENSION_NAMESPACES) {
+    return AppError::message("Seife per daug plėtinių sričių");
+  }
+  for (const auto& [name, extension] : envelope.namespaces) {
+    const std::size_t chars = scalar_count(name);
+    if (chars == 0 || chars > MAX_EXTENSION_NAME_CHARS) {
+      return AppError::message("Netinkamas seifo plėtinio srities pavadinimas");
+    }
+    if (extension.schema_version == 0) {
+      return AppError::message(fmt::format("Netinkama seifo plėtinio '{}' versija", name));
+    }
+  }
+  // The written form may hold extension strings: it goes into a wiped buffer.
+  json::Writer writer(json::Layout::Compact);
+  write_extension_envelope_json(writer, envelope);
+  const SecretText written = writer.take();
+  if (written.size() > MAX_EXTENSION_ENVELOPE_BYTES) {
+    return AppError::message("Seifo plėtinių duomenys per dideli");
+  }
+  return success();
+}
+
+Result<EncodedVaultFile> encode_vault_file(const VaultHeader& header, const Key32& key,
+                                           const VaultData& data, RandomSource& random) {
+  KELVORA_TRY_ASSIGN(const HeaderParameters current, validate_vault_header(header));
+
+  std::array<std::uint8_t, VAULT_NONCE_BYTES> nonce{};
+  do {
+    KELVORA_TRY(random.fill(nonce));
+  } while (nonce == current.nonce);
+
+  EncodedVaultFile encoded;
+  encoded.header = header;
+  encoded.header.version = 2;
+  encoded.header.nonce = encode_base64(nonce);
+
+  KELVORA_TRY(check_schema_version(data.schema_version));
+  KELVORA_TRY(validate_all_extensions(data));
+
+  const std::vector<std::uint8_t> header_json = write_vault_header_json(encoded.header);
+  // Wiped on every path once it exists (the buffer zeroes itself when released).
+  SecretText plaintext = write_vault_data_json(data, json::Layout::Compact);
+
+  if (header_json.size() > MAX_GCM_ASSOCIATED_BYTES || plaintext.size() > MAX_GCM_PLAINTEXT_BYTES) {
+    return AppError::message("Šifravimas nepavyko");
+  }
+  if (header_json.size() > MAX_VAULT_HEADER_BYTES) {
+    return AppError::message("Seifo antraštė per didelė");
+  }
+  // The image is allocated once at its final size and the ciphertext written straight into it.
+  const std::span<const std::uint8_t> header_bytes = header_json;
+  const std::size_t sealed_offset = VAULT_PREFIX_BYTES + header_bytes.size();
+  try {
+    encoded.bytes.resize(sealed_offset + plaintext.size() + VAULT_TAG_BYTES);
+  } catch (const std::bad_alloc&) {
+    return AppError::message("Šifravimas nepavyko");
+  }
+  write_vault_file_prefix(header_bytes, encoded.bytes);
+  KELVORA_TRY(seal_payload(key, nonce, header_bytes, as_bytes(plaintext.view()),
+                           std::span(encoded.bytes).subspan(sealed_offset)));
+  plaintext.wipe();
+  return encoded;
+}
+
+Result<VaultData> decrypt_vault_data(std::span<const std::uint8_t> payload,
+                                     std::span<const std::uint8_t> associated,
+                                     std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
+                                     const Key32& key) {
+  SecretBytes plaintext;
+  bool opened = false;
+  try {
+    opened = open_payload(key, nonce, associated, payload, plaintext);
+  } catch (const std::bad_alloc&) {
+    return AppError::io_code(ENOMEM);
+  }
+  if (!opened) return AppError::message(std::string(kCannotOpen));
+
+  auto data = read_vault_data_json(plaintext.span());
+  plaintext.wipe();
+  if (!data.ok()) return std::move(data).error();
+  // Releasing the data on a failure below wipes every text it holds.
+  KELVORA_TRY(check_schema_version(data->schema_version));
+  KELVORA_TRY(validate_all_extensions(*data));
+  return data;
+}
+
+}  // namespace kelvora::vault
