@@ -1,0 +1,431 @@
+#!/usr/bin/env bash
+# Window tests: the real program in a real window under Xvfb.
+#
+#   KELVORA_BUILD=<debug build folder> tests/gui/run.sh
+#
+# The shipped program (KELVORA_BUILD/src/shell/gtk/kelvora) is tested for what needs no page
+# driving: exit statuses, window size, the page drawn. Page-driven tests use kelvora-gui-test, the
+# same program built with the test hooks (a page script from KELVORA_TEST_SCRIPT, reports on
+# stdout, short UI timers), configured here in its own folder KELVORA_BUILD-guitest. Each run gets
+# a fresh copy of the binary in a temporary folder (its KelvoraData lands there) and a temporary
+# HOME. Prints "N passed, N failed" and exits non-zero on any failure.
+set -uo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=${KELVORA_BUILD:-$root/build/debug}
+hooks_build="${build}-guitest"
+jobs=${KELVORA_GUI_JOBS:-4}
+
+passed=0
+failed=0
+pids_to_stop=()
+work=$(mktemp -d /tmp/kelvora-gui.XXXXXX)
+
+pass() { passed=$((passed + 1)); echo "  ok   $1"; }
+fail() { failed=$((failed + 1)); echo "  FAIL $1${2:+: $2}"; }
+check() { # check NAME CONDITION-EXIT-STATUS [DETAIL]
+  if [ "$2" -eq 0 ]; then pass "$1"; else fail "$1" "${3:-}"; fi
+}
+
+cleanup() {
+  for pid in "${pids_to_stop[@]}"; do
+    kill "$pid" 2>/dev/null
+  done
+  for pid in "${pids_to_stop[@]}"; do
+    wait "$pid" 2>/dev/null
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# --- build ------------------------------------------------------------------------------------
+
+app="$build/src/shell/gtk/kelvora"
+if [ ! -x "$app" ]; then
+  echo "window tests: $app is missing (build the debug preset first)" >&2
+  exit 1
+fi
+echo "-- building the test variant in $hooks_build"
+if ! cmake -S "$root" -B "$hooks_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVORA_WERROR=ON \
+  -DKELVORA_GUI_TEST_HOOKS=ON -DKELVORA_BUILD_TESTS=OFF >"$work/configure.log" 2>&1 ||
+  ! cmake --build "$hooks_build" -j "$jobs" --target kelvora-gui-test >"$work/build.log" 2>&1; then
+  cat "$work/configure.log" "$work/build.log" >&2
+  echo "window tests: the test variant did not build" >&2
+  exit 1
+fi
+test_app="$hooks_build/src/shell/gtk/kelvora-gui-test"
+cc -O1 -o "$work/close_window" "$here/close_window.c" -lX11 || exit 1
+
+# --- display ----------------------------------------------------------------------------------
+
+display=""
+for n in $(seq 91 140); do
+  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+    Xvfb ":$n" -screen 0 1280x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    pids_to_stop+=("$xvfb_pid")
+    for _ in $(seq 50); do
+      if DISPLAY=":$n" xdotool getmouselocation >/dev/null 2>&1; then display=":$n"; break; fi
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    [ -n "$display" ] && break
+  fi
+done
+if [ -z "$display" ]; then
+  echo "window tests: no X display could be started" >&2
+  exit 1
+fi
+export DISPLAY=$display
+
+# A desktop of its own: temporary HOME and XDG folders, no portal, no session bus, no a11y bus.
+home="$work/home"
+mkdir -p "$home/.config" "$home/.local/share/applications" "$home/.cache" "$home/runtime"
+chmod 700 "$home/runtime"
+export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
+  XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/runtime
+export GTK_USE_PORTAL=0 NO_AT_BRIDGE=1 GDK_BACKEND=x11 DBUS_SESSION_BUS_ADDRESS=disabled:
+export WEBKIT_DISABLE_DMABUF_RENDERER=1 LIBGL_ALWAYS_SOFTWARE=1
+unset WEBKIT_INSPECTOR_SERVER WEBKIT_INSPECTOR_HTTP_SERVER KELVORA_TEST_SCRIPT
+
+# The stand-in default browser: records the address it is given.
+opened="$work/opened.txt"
+cat >"$work/browser.sh" <<EOF
+#!/bin/sh
+printf '%s\n' "\$@" >>"$opened"
+EOF
+chmod +x "$work/browser.sh"
+cat >"$XDG_DATA_HOME/applications/kelvora-test-browser.desktop" <<EOF
+[Desktop Entry]
+Type=Application
+Name=Test Browser
+Exec=$work/browser.sh %u
+MimeType=x-scheme-handler/http;x-scheme-handler/https;
+NoDisplay=true
+EOF
+cat >"$XDG_CONFIG_HOME/mimeapps.list" <<EOF
+[Default Applications]
+x-scheme-handler/http=kelvora-test-browser.desktop
+x-scheme-handler/https=kelvora-test-browser.desktop
+EOF
+
+# --- helpers ----------------------------------------------------------------------------------
+
+run_dir=""
+app_pid=""
+# prepare BINARY NAME: a fresh folder holding a copy of the binary (its KelvoraData goes there).
+prepare() {
+  run_dir="$work/$2"
+  mkdir -p "$run_dir"
+  cp "$1" "$run_dir/kelvora"
+}
+# start [SCRIPT [PLACEHOLDER=VALUE...]]: runs the prepared copy, with a page script for the test
+# variant; stdout and stderr go to out.log and err.log.
+start() {
+  local script=${1:-}
+  [ $# -gt 0 ] && shift
+  if [ -n "$script" ]; then
+    cat "$here/scripts/common.js" "$here/scripts/$script" >"$run_dir/script.js"
+    local pair
+    for pair in "$@"; do
+      sed -i "s|${pair%%=*}|${pair#*=}|g" "$run_dir/script.js"
+    done
+    KELVORA_TEST_SCRIPT="$run_dir/script.js" "$run_dir/kelvora" >"$run_dir/out.log" 2>"$run_dir/err.log" &
+  else
+    "$run_dir/kelvora" >"$run_dir/out.log" 2>"$run_dir/err.log" &
+  fi
+  app_pid=$!
+  pids_to_stop+=("$app_pid")
+}
+# launch BINARY NAME [SCRIPT [PLACEHOLDER=VALUE...]]
+launch() {
+  prepare "$1" "$2"
+  shift 2
+  start "$@"
+}
+
+# find_window PATTERN [SECONDS]: the first visible window whose name matches.
+find_window() {
+  local pattern=$1 limit=${2:-20} found
+  for _ in $(seq $((limit * 5))); do
+    found=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n 1)
+    if [ -n "$found" ]; then echo "$found"; return 0; fi
+    sleep 0.2
+  done
+  return 1
+}
+
+# wait_output PATTERN [SECONDS]: waits until the app's stdout has a line matching the pattern.
+wait_output() {
+  local pattern=$1 limit=${2:-20}
+  for _ in $(seq $((limit * 10))); do
+    grep -q -- "$pattern" "$run_dir/out.log" 2>/dev/null && return 0
+    kill -0 "$app_pid" 2>/dev/null || { grep -q -- "$pattern" "$run_dir/out.log" 2>/dev/null; return; }
+    sleep 0.1
+  done
+  return 1
+}
+
+# wait_exit [SECONDS]: the app's exit status, or 124 when it is still running (it is then killed).
+wait_exit() {
+  local limit=${1:-15}
+  for _ in $(seq $((limit * 10))); do
+    if ! kill -0 "$app_pid" 2>/dev/null; then
+      wait "$app_pid"
+      return $?
+    fi
+    sleep 0.1
+  done
+  kill "$app_pid" 2>/dev/null
+  wait "$app_pid" 2>/dev/null
+  return 124
+}
+
+close_app() { # close_app WINDOW: closes it as a window manager would; returns the exit status
+  "$work/close_window" "$1"
+  wait_exit 15
+}
+
+# The page script's checks: every {"name":..,"ok":..} report becomes one test result.
+collect_reports() {
+  local line name ok detail
+  while IFS= read -r line; do
+    name=$(jq -r '.name' <<<"$line")
+    ok=$(jq -r '.ok' <<<"$line")
+    detail=$(jq -r '.detail' <<<"$line")
+    if [ "$ok" = "true" ]; then pass "$name"; else fail "$name" "$detail"; fi
+  done < <(sed -n 's/^TEST \({"name".*\)$/\1/p' "$run_dir/out.log")
+}
+
+note_detail() { # note_detail NOTE: the detail of the last report with that note
+  sed -n 's/^TEST \({"note".*\)$/\1/p' "$run_dir/out.log" | jq -r --arg n "$1" 'select(.note == $n) | .detail' | tail -n 1
+}
+
+clipboard_text() { xclip -o -selection clipboard -t UTF8_STRING 2>/dev/null; }
+
+geometry() { # geometry WINDOW -> "WIDTHxHEIGHT"
+  xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'
+}
+
+# --- tests of the shipped program ----------------------------------------------------------
+
+echo "-- the shipped program"
+
+launch "$app" close-status
+if window=$(find_window '^Kelvora$' 30); then
+  pass "the main window appears, titled Kelvora"
+  check "the web view profile is KelvoraData/WebView2 beside the executable, private" \
+    "$([ -d "$run_dir/KelvoraData/WebView2" ] && [ "$(stat -c %a "$run_dir/KelvoraData/WebView2")" = 700 ]; echo $?)"
+
+  size=$(geometry "$window")
+  check "the window opens at 1000 x 700" "$([ "$size" = 1000x700 ]; echo $?)" "$size"
+  xdotool windowsize "$window" 400 300
+  sleep 1.5
+  size=$(geometry "$window")
+  w=${size%x*} h=${size#*x}
+  check "the window cannot be made smaller than 900 x 600" "$([ "$w" -ge 900 ] && [ "$h" -ge 600 ]; echo $?)" "$size"
+  xdotool windowsize "$window" 1000 700
+  sleep 1
+
+  # The page is drawn: a screenshot of the screen is not one flat colour.
+  sleep 3
+  import -window root "$work/screen.png" 2>/dev/null
+  colours=$(convert "$work/screen.png" -crop 1000x700+0+0 -format '%k' info: 2>/dev/null || echo 0)
+  check "the page is drawn in the window (screenshot: $work/screen.png kept as build/gui-screen.png)" \
+    "$([ "${colours:-0}" -gt 8 ]; echo $?)" "$colours colours"
+  cp "$work/screen.png" "$build/gui-screen.png" 2>/dev/null
+
+  close_app "$window"
+  status=$?
+  check "closing the window ends the program with status 0" "$([ "$status" -eq 0 ]; echo $?)" "status $status"
+  check "no recently-used file is written" "$([ ! -e "$XDG_DATA_HOME/recently-used.xbel" ]; echo $?)"
+else
+  fail "the main window appears, titled Kelvora" "$(head -c 500 "$run_dir/err.log")"
+fi
+
+prepare "$app" blocked
+: >"$run_dir/KelvoraData"
+start
+wait_exit 20
+status=$?
+check "KelvoraData as a regular file ends the program with status 101" "$([ "$status" -eq 101 ]; echo $?)" "status $status"
+check "... and the report names the system error" \
+  "$(grep -q 'Not a directory (os error 20)' "$run_dir/err.log"; echo $?)" "$(head -c 300 "$run_dir/err.log")"
+check "... and no window was shown" "$([ -z "$(xdotool search --name '^Kelvora$' 2>/dev/null)" ]; echo $?)"
+
+# The inspector variables are removed before WebKit starts: nothing listens on the port.
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+prepare "$app" inspector
+WEBKIT_INSPECTOR_HTTP_SERVER="127.0.0.1:$port" WEBKIT_INSPECTOR_SERVER="127.0.0.1:$port" start
+if window=$(find_window '^Kelvora$' 30); then
+  sleep 2
+  listening=$(python3 -c "import socket,sys; s=socket.socket(); sys.exit(0 if s.connect_ex(('127.0.0.1',$port)) else 1)"; echo $?)
+  check "with WEBKIT_INSPECTOR_*SERVER set, nothing listens on the inspector port" "$listening"
+  close_app "$window" >/dev/null
+else
+  fail "with WEBKIT_INSPECTOR_*SERVER set, the window still appears" "$(head -c 300 "$run_dir/err.log")"
+fi
+
+# --- tests driven through the page (test variant) ---------------------------------------------
+
+echo "-- the command bridge"
+launch "$test_app" bridge bridge.js
+if wait_output '"note":"done"' 40; then
+  collect_reports
+else
+  collect_reports
+  fail "the bridge script ran to its end" "$(tail -c 500 "$run_dir/out.log") $(tail -c 500 "$run_dir/err.log")"
+fi
+window=$(find_window '^Kelvora$' 5) && close_app "$window" >/dev/null
+
+echo "-- links and navigation"
+server_log="$work/server.log"
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+python3 -m http.server "$port" --bind 127.0.0.1 --directory "$work" >"$server_log" 2>&1 &
+pids_to_stop+=("$!")
+launch "$test_app" links links.js "__PORT__=$port"
+if wait_output '"note":"ready"' 40 && window=$(find_window '^Kelvora$' 10); then
+  wait_output '"note":"after-script-navigation"' 10
+  check "a script navigation to another address is refused" \
+    "$([ "$(note_detail after-script-navigation)" = "kelvora://localhost/index.html" ]; echo $?)" "$(note_detail after-script-navigation)"
+  xdotool mousemove --window "$window" 150 50 click 1
+  sleep 2.5
+  check "a clicked link does not navigate" \
+    "$([ "$(note_detail after-click)" = "kelvora://localhost/index.html" ]; echo $?)" "$(note_detail after-click)"
+  xdotool mousemove --window "$window" 150 250 click 1
+  sleep 1
+  xdotool mousemove --window "$window" 150 250 click 2
+  sleep 2.5
+  clicks=$(sed -n 's/^TEST \({"note":"after-click".*\)$/\1/p' "$run_dir/out.log" | jq -r .detail | sort -u)
+  check "a target=_blank link (left and middle click) opens nothing and the page stays" \
+    "$([ "$clicks" = "kelvora://localhost/index.html" ] && [ "$(xdotool search --name . 2>/dev/null | wc -l)" -ge 1 ]; echo $?)" "$clicks"
+  check "no request ever reached the outside address" "$(! grep -q 'GET /' "$server_log"; echo $?)" \
+    "$(grep 'GET /' "$server_log" | head -n 3)"
+  check "still one program window" "$([ "$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l)" -le 1 ]; echo $?)"
+  close_app "$window" >/dev/null
+else
+  fail "the links page is ready" "$(tail -c 500 "$run_dir/err.log")"
+fi
+
+echo "-- clipboard"
+secret="Kelvora-Test-$RANDOM-secret"
+KELVORA_TEST_UI_TIMER_SECONDS=4 launch "$test_app" clip-clear clipboard.js "__SECRET__=$secret"
+if wait_output '"note":"copied"' 40; then
+  collect_reports
+  check "the copied text is on the clipboard" "$([ "$(clipboard_text)" = "$secret" ]; echo $?)" "$(clipboard_text)"
+  targets=$(xclip -o -selection clipboard -t TARGETS 2>/dev/null)
+  check "the clipboard offers x-kde-passwordManagerHint" "$(grep -qx 'x-kde-passwordManagerHint' <<<"$targets"; echo $?)" "$targets"
+  check "... with the value secret" \
+    "$([ "$(xclip -o -selection clipboard -t x-kde-passwordManagerHint 2>/dev/null)" = secret ]; echo $?)"
+  sleep 6
+  check "the clipboard is cleared after the delay when it still holds the copy" \
+    "$([ -z "$(clipboard_text)" ]; echo $?)" "$(clipboard_text)"
+else
+  fail "copy_secret ran" "$(tail -c 500 "$run_dir/err.log")"
+fi
+window=$(find_window '^Kelvora$' 5) && close_app "$window" >/dev/null
+
+KELVORA_TEST_UI_TIMER_SECONDS=4 launch "$test_app" clip-keep clipboard.js "__SECRET__=$secret"
+if wait_output '"note":"copied"' 40; then
+  printf 'something the user copied' | xclip -i -selection clipboard
+  sleep 6
+  check "a text the user copied since is left alone" \
+    "$([ "$(clipboard_text)" = "something the user copied" ]; echo $?)" "$(clipboard_text)"
+else
+  fail "copy_secret ran (second run)" "$(tail -c 500 "$run_dir/err.log")"
+fi
+window=$(find_window '^Kelvora$' 5) && close_app "$window" >/dev/null
+
+KELVORA_TEST_UI_TIMER_SECONDS=4 launch "$test_app" clip-same clipboard.js "__SECRET__=$secret"
+if wait_output '"note":"copied"' 40; then
+  # Another program now owns the clipboard with exactly our text: read back, matched, emptied.
+  printf '%s' "$secret" | xclip -i -selection clipboard
+  sleep 6
+  check "the same text re-copied by another program is still cleared" "$([ -z "$(clipboard_text)" ]; echo $?)" "$(clipboard_text)"
+else
+  fail "copy_secret ran (third run)" "$(tail -c 500 "$run_dir/err.log")"
+fi
+window=$(find_window '^Kelvora$' 5) && close_app "$window" >/dev/null
+
+echo "-- native dialogs"
+launch "$test_app" unlock-dialog unlock_dialog.js
+if wait_output '"note":"asking"' 40 && dialog=$(find_window 'Atidaryti Kelvora seifą' 15); then
+  pass "unlock_vault shows the open dialog"
+  xdotool windowfocus --sync "$dialog" 2>/dev/null
+  xdotool key --window "$dialog" Escape
+  wait_output '"note":"first"' 15
+  first=$(note_detail first)
+  check "a cancelled dialog rejects with the bare cancellation text" \
+    "$([ "$first" = '{"ok":false,"error":"Seifo failo pasirinkimas atšauktas"}' ]; echo $?)" "$first"
+  printf 'not a vault' >"$work/picked.kvl"
+  if dialog=$(find_window 'Atidaryti Kelvora seifą' 15); then
+    xdotool windowfocus --sync "$dialog" 2>/dev/null
+    xdotool key --window "$dialog" ctrl+l
+    sleep 0.5
+    xdotool type --window "$dialog" --delay 20 "$work/picked.kvl"
+    sleep 0.5
+    xdotool key --window "$dialog" Return
+    wait_output '"note":"second"' 15
+    second=$(note_detail second)
+    check "a picked file is handed to the command (which then reads it)" \
+      "$(jq -e '.ok == false and (.error | type == "string") and (.error | test("atšauktas") | not)' <<<"$second" >/dev/null; echo $?)" "$second"
+  else
+    fail "the second open dialog appears"
+  fi
+  check "no recently-used file is written by the dialog" "$([ ! -e "$XDG_DATA_HOME/recently-used.xbel" ]; echo $?)"
+else
+  fail "unlock_vault shows the open dialog" "$(tail -c 300 "$run_dir/out.log") $(tail -c 300 "$run_dir/err.log")"
+fi
+window=$(find_window '^Kelvora$' 5) && close_app "$window" >/dev/null
+
+echo "-- opening an entry's address"
+: >"$opened"
+launch "$test_app" open-url open_url.js
+if wait_output '"note":"creating"' 40 && dialog=$(find_window 'Sukurti Kelvora seifą' 15); then
+  xdotool windowfocus --sync "$dialog" 2>/dev/null
+  xdotool key --window "$dialog" ctrl+a
+  xdotool type --window "$dialog" --delay 20 "$work/open-url.kvl"
+  xdotool key --window "$dialog" Return
+  if wait_output '"note":"asking-no"' 60 && question=$(find_window '^Open website$' 15); then
+    pass "the question is shown in the page's language"
+    xdotool windowfocus --sync "$question" 2>/dev/null
+    xdotool key --window "$question" Escape
+    wait_output '"note":"asking-yes"' 15
+    sleep 1
+    check "answering No starts no browser" "$([ ! -s "$opened" ]; echo $?)" "$(cat "$opened")"
+    if question=$(find_window '^Open website$' 15); then
+      xdotool windowfocus --sync "$question" 2>/dev/null
+      xdotool key --window "$question" alt+y
+      wait_output '"note":"done"' 15
+      sleep 2
+      check "answering Yes hands the normalised address to the default browser" \
+        "$([ "$(cat "$opened" 2>/dev/null)" = "http://example.test/" ]; echo $?)" "$(cat "$opened" 2>/dev/null)"
+    else
+      fail "the second question appears"
+    fi
+    collect_reports
+  else
+    collect_reports
+    fail "the open-address question appears" "$(tail -c 400 "$run_dir/out.log") $(tail -c 300 "$run_dir/err.log")"
+  fi
+else
+  fail "create_vault shows the save dialog" "$(tail -c 400 "$run_dir/out.log") $(tail -c 300 "$run_dir/err.log")"
+fi
+window=$(find_window '^Kelvora$' 5) && close_app "$window" >/dev/null
+
+echo "-- page dialogs"
+KELVORA_TEST_SCRIPT_DIALOG_SECONDS=3 launch "$test_app" script-dialog script_dialog.js
+if wait_output '"note":"alerting"' 40; then
+  if wait_output '"note":"alert-returned"' 15; then
+    pass "an alert standing for the time limit is closed by the shell"
+  else
+    fail "an alert standing for the time limit is closed by the shell"
+  fi
+else
+  fail "the alert script ran" "$(tail -c 300 "$run_dir/err.log")"
+fi
+window=$(find_window '^Kelvora$' 5) && close_app "$window" >/dev/null
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
