@@ -20,7 +20,7 @@ std::string found_i64(std::int64_t value);
 std::string found_double(double value);
 // string "{text}" with `"` `\` LF CR TAB NUL as \" \\ \n \r \t \0, characters of the categories
 // Cc Cf Cs Co Cn Zl Zp Zs (but U+0020) and every Grapheme_Extend character as \u{hex}, the rest
-// raw. Invalid UTF-8 (never produced by the reader) is shown as \u{fffd}.
+// raw. Ill-formed UTF-8 (never produced by the reader) is shown as U+FFFD.
 std::string found_string(std::string_view decoded_text);
 
 // "invalid type: {found}, expected {expected}" / "invalid value: {found}, expected {expected}".

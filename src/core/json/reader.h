@@ -141,14 +141,23 @@ class Reader {
   AppError error_at_next(std::string message) const;
 
  private:
-  // Implemented in reader.cpp.
-  friend class TreeBuilder;
-  void skip_whitespace() noexcept;
+  void skip_whitespace() noexcept {
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_];
+      if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return;
+      ++pos_;
+    }
+  }
   Result<void> read_literal(std::string_view rest);
-  Result<void> decode_string(SecretText* secret_out, std::string* key_out);
+  template <class Sink>
+  Result<void> decode_string(Sink& out);
+  Result<void> decode_hex(std::uint32_t& unit);
   Result<void> skip_string();
   Result<void> skip_number();
-  Result<void> enter(char bracket);
+  Result<void> enter();
+  AppError eof_error(std::string message) const {
+    return error_after(text_.size(), std::move(message));
+  }
 
   std::string_view text_;
   std::size_t pos_ = 0;

@@ -26,6 +26,9 @@ class Object {
   Value* find(std::string_view key);
   // Inserts in key order or replaces the value of an existing key.
   void insert_or_assign(std::string key, Value value);
+  // Replaces the members with `members` given in any order: sorted by key bytes, and of equal
+  // keys only the last one is kept (O(n log n), for parsers).
+  void assign_unordered(std::vector<Member> members);
   const std::vector<Member>& members() const { return members_; }
   std::vector<Member>& members() { return members_; }
   std::size_t size() const { return members_.size(); }

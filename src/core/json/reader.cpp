@@ -1,0 +1,721 @@
+#include "core/json/reader.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "core/json/found.h"
+
+namespace kelvora::json {
+
+namespace {
+
+constexpr std::string_view kEofValue = "EOF while parsing a value";
+constexpr std::string_view kEofString = "EOF while parsing a string";
+constexpr std::string_view kEofList = "EOF while parsing a list";
+constexpr std::string_view kEofObject = "EOF while parsing an object";
+constexpr std::string_view kControl =
+    "control character (\\u0000-\\u001F) found while parsing a string";
+
+// Bytes that a string run may contain without a closer look: printable ASCII except '"', '\'.
+// Bytes from 0x80 are marked 2 (UTF-8, checked when decoding), control bytes and '"', '\' 0.
+constexpr std::array<std::uint8_t, 256> kStringClass = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (int c = 0x20; c < 0x80; ++c) table[c] = 1;
+  table['"'] = 0;
+  table['\\'] = 0;
+  for (int c = 0x80; c < 0x100; ++c) table[c] = 2;
+  return table;
+}();
+
+constexpr std::array<std::int8_t, 256> kHexValue = [] {
+  std::array<std::int8_t, 256> table{};
+  for (auto& v : table) v = -1;
+  for (int c = '0'; c <= '9'; ++c) table[c] = static_cast<std::int8_t>(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c) table[c] = static_cast<std::int8_t>(c - 'a' + 10);
+  for (int c = 'A'; c <= 'F'; ++c) table[c] = static_cast<std::int8_t>(c - 'A' + 10);
+  return table;
+}();
+
+inline std::uint8_t byte_at(std::string_view text, std::size_t i) {
+  return static_cast<std::uint8_t>(text[i]);
+}
+
+inline bool is_digit(std::uint8_t c) {
+  return c >= '0' && c <= '9';
+}
+
+// Length of the well-formed UTF-8 sequence starting at `i` (lead byte >= 0x80), 0 if there is
+// none (overlong forms, surrogates and values above U+10FFFF are not well-formed).
+std::size_t utf8_sequence_length(std::string_view text, std::size_t i) {
+  const std::size_t left = text.size() - i;
+  const std::uint8_t b0 = byte_at(text, i);
+  auto cont = [&](std::size_t k, std::uint8_t lo = 0x80, std::uint8_t hi = 0xBF) {
+    if (k >= left) return false;
+    const std::uint8_t b = byte_at(text, i + k);
+    return b >= lo && b <= hi;
+  };
+  if (b0 >= 0xC2 && b0 <= 0xDF) return cont(1) ? 2 : 0;
+  if (b0 == 0xE0) return cont(1, 0xA0, 0xBF) && cont(2) ? 3 : 0;
+  if ((b0 >= 0xE1 && b0 <= 0xEC) || b0 == 0xEE || b0 == 0xEF) return cont(1) && cont(2) ? 3 : 0;
+  if (b0 == 0xED) return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
+  if (b0 == 0xF0) return cont(1, 0x90, 0xBF) && cont(2) && cont(3) ? 4 : 0;
+  if (b0 >= 0xF1 && b0 <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
+  if (b0 == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
+  return 0;
+}
+
+void append_utf8(std::uint32_t cp, char* out, std::size_t& n) {
+  if (cp < 0x80) {
+    out[n++] = static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out[n++] = static_cast<char>(0xC0 | (cp >> 6));
+    out[n++] = static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out[n++] = static_cast<char>(0xE0 | (cp >> 12));
+    out[n++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[n++] = static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out[n++] = static_cast<char>(0xF0 | (cp >> 18));
+    out[n++] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out[n++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[n++] = static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Sinks for decoded string bytes.
+struct SecretSink {
+  SecretText& out;
+  void append(const char* data, std::size_t size) { out.append(data, size); }
+};
+struct PlainSink {
+  std::string& out;
+  void append(const char* data, std::size_t size) { out.append(data, size); }
+};
+
+// The decimal magnitude of a number text that std::from_chars found out of range: whether it
+// is huge (overflow) rather than tiny (underflow). Only the sign of the decimal exponent of
+// the first significant digit matters, the two cases being hundreds of decades apart.
+bool is_overflow(std::string_view number) {
+  std::size_t j = 0;
+  if (j < number.size() && number[j] == '-') ++j;
+  const std::size_t integer_start = j;
+  while (j < number.size() && is_digit(static_cast<std::uint8_t>(number[j]))) ++j;
+  const std::size_t integer_end = j;
+  // Decimal exponent of the first non-zero digit.
+  long long first_digit_exponent = 0;
+  bool found = false;
+  for (std::size_t k = integer_start; k < integer_end && !found; ++k) {
+    if (number[k] != '0') {
+      found = true;
+      first_digit_exponent = static_cast<long long>(integer_end - k) - 1;
+    }
+  }
+  if (j < number.size() && number[j] == '.') {
+    ++j;
+    long long place = 0;
+    while (j < number.size() && is_digit(static_cast<std::uint8_t>(number[j]))) {
+      --place;
+      if (!found && number[j] != '0') {
+        found = true;
+        first_digit_exponent = place;
+      }
+      ++j;
+    }
+  }
+  long long exponent = 0;
+  if (j < number.size() && (number[j] == 'e' || number[j] == 'E')) {
+    ++j;
+    bool negative = false;
+    if (j < number.size() && (number[j] == '+' || number[j] == '-')) negative = number[j++] == '-';
+    while (j < number.size()) {
+      exponent = std::min<long long>(exponent * 10 + (number[j] - '0'), 1'000'000'000'000LL);
+      ++j;
+    }
+    if (negative) exponent = -exponent;
+  }
+  return first_digit_exponent + exponent >= 0;
+}
+
+}  // namespace
+
+TextPosition position_after(std::string_view text, std::size_t consumed) {
+  consumed = std::min(consumed, text.size());
+  const std::string_view before = text.substr(0, consumed);
+  const std::size_t last_lf = before.rfind('\n');
+  const std::size_t line_start = last_lf == std::string_view::npos ? 0 : last_lf + 1;
+  TextPosition position;
+  position.line =
+      1 + static_cast<std::uint64_t>(std::count(before.begin(), before.begin() + line_start, '\n'));
+  position.column = consumed - line_start;
+  return position;
+}
+
+AppError Reader::error_after(std::size_t consumed, std::string message) const {
+  const TextPosition position = position_after(text_, consumed);
+  return AppError::json(std::move(message), position.line, position.column);
+}
+
+AppError Reader::error_at_next(std::string message) const {
+  return error_after(std::min(pos_ + 1, text_.size()), std::move(message));
+}
+
+Token Reader::peek() noexcept {
+  skip_whitespace();
+  if (pos_ >= text_.size()) return Token::EndOfInput;
+  switch (text_[pos_]) {
+    case 'n':
+      return Token::Null;
+    case 't':
+      return Token::True;
+    case 'f':
+      return Token::False;
+    case '"':
+      return Token::String;
+    case '[':
+      return Token::BeginArray;
+    case '{':
+      return Token::BeginObject;
+    case '-':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
+      return Token::Number;
+    default:
+      return Token::Other;
+  }
+}
+
+Result<void> Reader::read_literal(std::string_view rest) {
+  for (const char expected : rest) {
+    if (pos_ >= text_.size()) return eof_error(std::string(kEofValue));
+    if (text_[pos_++] != expected) return error_here("expected ident");
+  }
+  return success();
+}
+
+Result<void> Reader::read_null() {
+  if (peek() != Token::Null) return unexpected("null");
+  ++pos_;
+  return read_literal("ull");
+}
+
+Result<bool> Reader::read_bool() {
+  const Token token = peek();
+  if (token == Token::True) {
+    ++pos_;
+    KELVORA_TRY(read_literal("rue"));
+    return true;
+  }
+  if (token == Token::False) {
+    ++pos_;
+    KELVORA_TRY(read_literal("alse"));
+    return false;
+  }
+  return unexpected("a boolean");
+}
+
+Result<Number> Reader::read_number() {
+  if (peek() != Token::Number) return unexpected("a number");
+  const std::size_t start = pos_;
+  const std::size_t size = text_.size();
+  const bool negative = text_[pos_] == '-';
+  if (negative) {
+    ++pos_;
+    if (pos_ >= size) return eof_error(std::string(kEofValue));
+    if (!is_digit(byte_at(text_, pos_))) {
+      ++pos_;
+      return error_here("invalid number");
+    }
+  }
+  std::uint64_t significand = 0;
+  bool integer_overflow = false;
+  if (text_[pos_] == '0') {
+    ++pos_;
+    if (pos_ < size && is_digit(byte_at(text_, pos_))) return error_at_next("invalid number");
+  } else {
+    while (pos_ < size && is_digit(byte_at(text_, pos_))) {
+      const auto digit = static_cast<std::uint64_t>(text_[pos_] - '0');
+      if (!integer_overflow) {
+        if (significand > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
+          integer_overflow = true;
+        } else {
+          significand = significand * 10 + digit;
+        }
+      }
+      ++pos_;
+    }
+  }
+  bool is_integer = !integer_overflow;
+  if (pos_ < size && text_[pos_] == '.') {
+    is_integer = false;
+    ++pos_;
+    const std::size_t digits_start = pos_;
+    while (pos_ < size && is_digit(byte_at(text_, pos_))) ++pos_;
+    if (pos_ == digits_start) {
+      if (pos_ >= size) return eof_error(std::string(kEofValue));
+      return error_at_next("invalid number");
+    }
+  }
+  if (pos_ < size && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+    is_integer = false;
+    ++pos_;
+    if (pos_ < size && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
+    if (pos_ >= size) return eof_error(std::string(kEofValue));
+    if (!is_digit(byte_at(text_, pos_))) {
+      ++pos_;
+      return error_here("invalid number");
+    }
+    while (pos_ < size && is_digit(byte_at(text_, pos_))) ++pos_;
+  }
+
+  Number number;
+  if (is_integer) {
+    if (!negative) {
+      number.kind = Number::Kind::U64;
+      number.u64 = significand;
+      return number;
+    }
+    constexpr std::uint64_t kMinMagnitude = std::uint64_t{1} << 63;
+    if (significand != 0 && significand <= kMinMagnitude) {
+      number.kind = Number::Kind::I64;
+      number.i64 = significand == kMinMagnitude ? std::numeric_limits<std::int64_t>::min()
+                                                : -static_cast<std::int64_t>(significand);
+      return number;
+    }
+    number.kind = Number::Kind::Double;
+    number.f64 = -static_cast<double>(significand);  // -0 and magnitudes beyond i64
+    return number;
+  }
+  const std::string_view digits = text_.substr(start, pos_ - start);
+  double value = 0.0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec == std::errc::result_out_of_range) {
+    if (is_overflow(digits)) return error_here("number out of range");
+    value = negative ? -0.0 : 0.0;
+  } else if (ec != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value)) {
+    return error_here("number out of range");
+  }
+  number.kind = Number::Kind::Double;
+  number.f64 = value;
+  return number;
+}
+
+Result<void> Reader::decode_hex(std::uint32_t& unit) {
+  if (text_.size() - pos_ < 4) {
+    pos_ = text_.size();
+    return eof_error(std::string(kEofString));
+  }
+  std::uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) {
+    const std::int8_t digit = kHexValue[byte_at(text_, pos_)];
+    ++pos_;
+    if (digit < 0) return error_here("invalid escape");
+    value = (value << 4) | static_cast<std::uint32_t>(digit);
+  }
+  unit = value;
+  return success();
+}
+
+template <class Sink>
+Result<void> Reader::decode_string(Sink& out) {
+  // pos_ stands just after the opening quote.
+  const std::size_t size = text_.size();
+  std::size_t run_start = pos_;
+  bool bad_utf8 = false;
+  while (true) {
+    while (pos_ < size && kStringClass[byte_at(text_, pos_)] == 1) ++pos_;
+    if (pos_ >= size) return eof_error(std::string(kEofString));
+    const std::uint8_t c = byte_at(text_, pos_);
+    if (c >= 0x80) {
+      const std::size_t length = utf8_sequence_length(text_, pos_);
+      if (length == 0) {
+        bad_utf8 = true;
+        ++pos_;
+      } else {
+        pos_ += length;
+      }
+      continue;
+    }
+    if (c == '"') {
+      out.append(text_.data() + run_start, pos_ - run_start);
+      ++pos_;
+      if (bad_utf8) return error_here("invalid unicode code point");
+      return success();
+    }
+    if (c != '\\') {
+      ++pos_;
+      return error_here(std::string(kControl));
+    }
+    out.append(text_.data() + run_start, pos_ - run_start);
+    ++pos_;
+    if (pos_ >= size) return eof_error(std::string(kEofString));
+    const char escape = text_[pos_++];
+    char decoded[4];
+    std::size_t decoded_size = 0;
+    switch (escape) {
+      case '"':
+      case '\\':
+      case '/':
+        decoded[decoded_size++] = escape;
+        break;
+      case 'b':
+        decoded[decoded_size++] = '\b';
+        break;
+      case 'f':
+        decoded[decoded_size++] = '\f';
+        break;
+      case 'n':
+        decoded[decoded_size++] = '\n';
+        break;
+      case 'r':
+        decoded[decoded_size++] = '\r';
+        break;
+      case 't':
+        decoded[decoded_size++] = '\t';
+        break;
+      case 'u': {
+        std::uint32_t unit = 0;
+        KELVORA_TRY(decode_hex(unit));
+        if (unit >= 0xDC00 && unit <= 0xDFFF) {
+          return error_here("lone leading surrogate in hex escape");
+        }
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+          if (pos_ >= size) return eof_error(std::string(kEofString));
+          if (text_[pos_++] != '\\') return error_here("unexpected end of hex escape");
+          if (pos_ >= size) return eof_error(std::string(kEofString));
+          if (text_[pos_++] != 'u') return error_here("unexpected end of hex escape");
+          std::uint32_t low = 0;
+          KELVORA_TRY(decode_hex(low));
+          if (low < 0xDC00 || low > 0xDFFF) {
+            return error_here("lone leading surrogate in hex escape");
+          }
+          unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+        }
+        append_utf8(unit, decoded, decoded_size);
+        break;
+      }
+      default:
+        return error_here("invalid escape");
+    }
+    out.append(decoded, decoded_size);
+    run_start = pos_;
+  }
+}
+
+Result<void> Reader::read_string(SecretText& out) {
+  if (peek() != Token::String) return unexpected("a string");
+  out.clear();
+  ++pos_;
+  SecretSink sink{out};
+  return decode_string(sink);
+}
+
+Result<SecretText> Reader::read_string() {
+  SecretText text;
+  KELVORA_TRY(read_string(text));
+  return text;
+}
+
+Result<void> Reader::enter() {
+  if (depth_ >= kMaxDepth) return error_at_next("recursion limit exceeded");
+  ++depth_;
+  ++pos_;
+  first_ = true;
+  return success();
+}
+
+Result<void> Reader::begin_array() {
+  if (peek() != Token::BeginArray) return unexpected("a sequence");
+  return enter();
+}
+
+Result<bool> Reader::next_element() {
+  skip_whitespace();
+  if (pos_ >= text_.size()) return eof_error(std::string(kEofList));
+  const char c = text_[pos_];
+  if (c == ']') return false;
+  if (first_) {
+    first_ = false;
+    return true;
+  }
+  if (c != ',') return error_at_next("expected `,` or `]`");
+  ++pos_;
+  skip_whitespace();
+  if (pos_ >= text_.size()) return eof_error(std::string(kEofValue));
+  if (text_[pos_] == ']') return error_at_next("trailing comma");
+  return true;
+}
+
+Result<void> Reader::end_array() {
+  skip_whitespace();
+  if (pos_ >= text_.size()) return eof_error(std::string(kEofList));
+  const char c = text_[pos_];
+  if (c == ']') {
+    ++pos_;
+    --depth_;
+    first_ = false;
+    return success();
+  }
+  if (c == ',') {
+    ++pos_;
+    skip_whitespace();
+    if (pos_ < text_.size() && text_[pos_] == ']') return error_at_next("trailing comma");
+    return error_at_next("trailing characters");
+  }
+  return error_at_next("trailing characters");
+}
+
+Result<void> Reader::begin_object() {
+  if (peek() != Token::BeginObject) return unexpected("a map");
+  return enter();
+}
+
+Result<bool> Reader::next_key(std::string& key) {
+  skip_whitespace();
+  if (pos_ >= text_.size()) return eof_error(std::string(kEofObject));
+  char c = text_[pos_];
+  if (c == '}') return false;
+  if (first_) {
+    first_ = false;
+  } else {
+    if (c != ',') return error_at_next("expected `,` or `}`");
+    ++pos_;
+    skip_whitespace();
+    if (pos_ >= text_.size()) return eof_error(std::string(kEofValue));
+    c = text_[pos_];
+    if (c == '}') return error_at_next("trailing comma");
+  }
+  if (c != '"') return error_at_next("key must be a string");
+  ++pos_;
+  key.clear();
+  PlainSink sink{key};
+  KELVORA_TRY(decode_string(sink));
+  return true;
+}
+
+Result<void> Reader::read_colon() {
+  skip_whitespace();
+  if (pos_ >= text_.size()) return eof_error(std::string(kEofObject));
+  if (text_[pos_] != ':') return error_at_next("expected `:`");
+  ++pos_;
+  return success();
+}
+
+Result<void> Reader::end_object() {
+  skip_whitespace();
+  if (pos_ >= text_.size()) return eof_error(std::string(kEofObject));
+  const char c = text_[pos_];
+  if (c == '}') {
+    ++pos_;
+    --depth_;
+    first_ = false;
+    return success();
+  }
+  if (c == ',') return error_at_next("trailing comma");
+  return error_at_next("trailing characters");
+}
+
+Result<void> Reader::skip_string() {
+  // pos_ stands just after the opening quote. UTF-8 is not checked here.
+  const std::size_t size = text_.size();
+  while (true) {
+    while (pos_ < size && kStringClass[byte_at(text_, pos_)] != 0) ++pos_;
+    if (pos_ >= size) return eof_error(std::string(kEofString));
+    const char c = text_[pos_++];
+    if (c == '"') return success();
+    if (c != '\\') return error_here(std::string(kControl));
+    if (pos_ >= size) return eof_error(std::string(kEofString));
+    switch (text_[pos_++]) {
+      case '"':
+      case '\\':
+      case '/':
+      case 'b':
+      case 'f':
+      case 'n':
+      case 'r':
+      case 't':
+        break;
+      case 'u': {
+        std::uint32_t unit = 0;
+        KELVORA_TRY(decode_hex(unit));
+        break;
+      }
+      default:
+        return error_here("invalid escape");
+    }
+  }
+}
+
+Result<void> Reader::skip_number() {
+  // Grammar only; a byte that is missing counts as a bad one here ("invalid number").
+  const std::size_t size = text_.size();
+  auto peek_byte = [&]() -> std::uint8_t { return pos_ < size ? byte_at(text_, pos_) : 0; };
+  if (peek_byte() == '-') ++pos_;
+  const std::uint8_t first = peek_byte();
+  if (first == '0') {
+    ++pos_;
+    if (is_digit(peek_byte())) return error_at_next("invalid number");
+  } else if (first >= '1' && first <= '9') {
+    while (is_digit(peek_byte())) ++pos_;
+  } else {
+    if (pos_ < size) ++pos_;
+    return error_here("invalid number");
+  }
+  if (peek_byte() == '.') {
+    ++pos_;
+    if (!is_digit(peek_byte())) return error_at_next("invalid number");
+    while (is_digit(peek_byte())) ++pos_;
+  }
+  if (peek_byte() == 'e' || peek_byte() == 'E') {
+    ++pos_;
+    if (peek_byte() == '+' || peek_byte() == '-') ++pos_;
+    if (!is_digit(peek_byte())) {
+      if (pos_ < size) ++pos_;
+      return error_here("invalid number");
+    }
+    while (is_digit(peek_byte())) ++pos_;
+  }
+  return success();
+}
+
+Result<void> Reader::skip_value() {
+  // Open containers of the skipped value, innermost last: '[' or '{'. No depth limit.
+  std::string frames;
+  const std::size_t size = text_.size();
+  while (true) {
+    // A value.
+    skip_whitespace();
+    if (pos_ >= size) return eof_error(std::string(kEofValue));
+    const char c = text_[pos_];
+    bool opened = false;
+    switch (c) {
+      case 'n':
+        ++pos_;
+        KELVORA_TRY(read_literal("ull"));
+        break;
+      case 't':
+        ++pos_;
+        KELVORA_TRY(read_literal("rue"));
+        break;
+      case 'f':
+        ++pos_;
+        KELVORA_TRY(read_literal("alse"));
+        break;
+      case '"':
+        ++pos_;
+        KELVORA_TRY(skip_string());
+        break;
+      case '[':
+      case '{':
+        ++pos_;
+        frames.push_back(c);
+        opened = true;
+        break;
+      default:
+        if (c == '-' || is_digit(static_cast<std::uint8_t>(c))) {
+          KELVORA_TRY(skip_number());
+          break;
+        }
+        return error_at_next("expected value");
+    }
+    // What follows it: separators and closing brackets, until the next value starts.
+    bool accept_comma = !opened;
+    while (true) {
+      if (frames.empty()) return success();
+      const char frame = frames.back();
+      skip_whitespace();
+      if (pos_ >= size) return eof_error(std::string(frame == '[' ? kEofList : kEofObject));
+      const char next = text_[pos_];
+      if (next == ',' && accept_comma) {
+        ++pos_;
+        break;
+      }
+      if ((next == ']' && frame == '[') || (next == '}' && frame == '{')) {
+        ++pos_;
+        frames.pop_back();
+        accept_comma = true;
+        continue;
+      }
+      if (accept_comma) {
+        return error_at_next(frame == '[' ? "expected `,` or `]`" : "expected `,` or `}`");
+      }
+      break;  // the first element of a container just opened
+    }
+    if (frames.back() == '{') {
+      skip_whitespace();
+      if (pos_ >= size) return eof_error(std::string(kEofObject));
+      if (text_[pos_] != '"') return error_at_next("key must be a string");
+      ++pos_;
+      KELVORA_TRY(skip_string());
+      skip_whitespace();
+      if (pos_ >= size) return eof_error(std::string(kEofObject));
+      if (text_[pos_] != ':') return error_at_next("expected `:`");
+      ++pos_;
+    }
+  }
+}
+
+Result<void> Reader::finish() {
+  skip_whitespace();
+  if (pos_ < text_.size()) return error_at_next("trailing characters");
+  return success();
+}
+
+AppError Reader::unexpected(std::string_view expected) {
+  std::string found;
+  switch (peek()) {
+    case Token::EndOfInput:
+      return eof_error(std::string(kEofValue));
+    case Token::Other:
+      return error_at_next("expected value");
+    case Token::BeginArray:
+      return error_here(invalid_type_message("sequence", expected));
+    case Token::BeginObject:
+      return error_here(invalid_type_message("map", expected));
+    case Token::Null: {
+      ++pos_;
+      auto read = read_literal("ull");
+      if (!read.ok()) return std::move(read).error();
+      found = "null";
+      break;
+    }
+    case Token::True:
+    case Token::False: {
+      const bool value = text_[pos_] == 't';
+      ++pos_;
+      auto read = read_literal(value ? "rue" : "alse");
+      if (!read.ok()) return std::move(read).error();
+      found = value ? "boolean `true`" : "boolean `false`";
+      break;
+    }
+    case Token::Number: {
+      auto number = read_number();
+      if (!number.ok()) return std::move(number).error();
+      found = found_number(number.value());
+      break;
+    }
+    case Token::String: {
+      SecretText text;
+      ++pos_;
+      SecretSink sink{text};
+      auto read = decode_string(sink);
+      if (!read.ok()) return std::move(read).error();
+      found = found_string(text.view());
+      break;
+    }
+  }
+  return error_here(invalid_type_message(found, expected));
+}
+
+}  // namespace kelvora::json
