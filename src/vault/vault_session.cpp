@@ -1,6 +1,7 @@
 #include <utility>
 
 #include "vault/key_derivation.h"
+#include "vault/page_records.h"
 #include "vault/session_access.h"
 #include "vault/vault_file_layout.h"
 #include "vault/vault_lock.h"
@@ -47,6 +48,24 @@ Result<SessionAccess> check_session_unchanged(AppState& state, const Uuid& expec
   }
   KELVORA_TRY(check_vault_lock(session.vault_lock));
   return SessionAccess(std::move(guard));
+}
+
+Result<VaultView> install_session(AppState& state, Result<VaultSession> opened) {
+  if (!opened.ok()) return std::move(opened).error();
+  VaultSession& fresh = opened.value();
+  // The view first, so the previous vault is closed only once the new one is complete.
+  VaultView view = build_vault_view(fresh.vault_data, fresh.header.requires_keyfile);
+
+  std::optional<SessionAccess::Guard> guard = state.session.lock();
+  if (!guard.has_value()) {
+    close_vault_session(fresh);
+    return poisoned_error();
+  }
+  std::optional<VaultSession>& slot = **guard;
+  if (slot.has_value()) close_vault_session(*slot);
+  slot.reset();
+  slot.emplace(std::move(fresh));
+  return view;
 }
 
 Result<void> verify_master_password(const VaultSession& session, SecretText password,

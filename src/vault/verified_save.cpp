@@ -1,0 +1,288 @@
+#include "vault/verified_save.h"
+
+#include <cerrno>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "platform/system_error.h"
+#include "vault/vault_crypto.h"
+#include "vault/vault_file_layout.h"
+#include "vault/vault_header_json.h"
+#include "vault/vault_lock.h"
+
+namespace kelvora::vault {
+
+namespace {
+
+std::string shown(const std::string& path) {
+  return platform::display_path(path);
+}
+
+AppError wrapped(std::string_view template_text, const std::string& path, const AppError& error) {
+  return AppError::message(
+      fmt::format(fmt::runtime(template_text), shown(path), error_text(error)));
+}
+
+AppError recovery_material_left(const std::string& path) {
+  return AppError::message(fmt::format(
+      "Rasta ankstesnio atsarginės kopijos keitimo atkūrimo medžiaga '{}'; ji palikta rankiniam "
+      "atkūrimui",
+      shown(path)));
+}
+
+// The Io error of a failed step, kept as the system call reported it.
+bool is_missing(const AppError& error) {
+  return error.kind() == AppError::Kind::Io && error.os_code() == ENOENT;
+}
+
+}  // namespace
+
+RestoreOutcome RestoreOutcome::from(Result<void> restore) {
+  if (restore.ok()) return {Kind::Succeeded, std::nullopt};
+  return {Kind::Failed, std::move(restore).error()};
+}
+
+std::string sibling_path(const std::string& path, std::string_view suffix) {
+  std::string sibling;
+  sibling.reserve(path.size() + suffix.size());
+  sibling.append(path);
+  sibling.append(suffix);
+  return sibling;
+}
+
+Result<void> write_file_synced(FileOperations& files, const std::string& path,
+                               std::span<const std::uint8_t> bytes) {
+  return files.write_new_file(path, bytes);
+}
+
+Result<VerifiedVaultFile> load_vault_file_with_key(FileOperations& files, const std::string& path,
+                                                   const Key32& key) {
+  KELVORA_TRY_ASSIGN(std::vector<std::uint8_t> image, files.read_file(path));
+  KELVORA_TRY_ASSIGN(ParsedVaultFile parsed, parse_vault_file(image));
+  {
+    // Only the proof that it decrypts is kept; the data is wiped as it goes out of scope.
+    KELVORA_TRY_ASSIGN(VaultData data, decrypt_vault_data(parsed.payload, parsed.header_bytes,
+                                                          parsed.params.nonce, key));
+    (void)data;
+  }
+  VaultHeader header = std::move(parsed.header);
+  return VerifiedVaultFile{std::move(header), std::move(image)};
+}
+
+Result<void> verify_saved_candidate(FileOperations& files, const std::string& path,
+                                    const Key32& key, const VaultHeader& expected) {
+  KELVORA_TRY_ASSIGN(VerifiedVaultFile loaded, load_vault_file_with_key(files, path, key));
+  if (write_vault_header_json(loaded.header) != write_vault_header_json(expected)) {
+    return AppError::message("Patvirtinto seifo antraštė neatitinka šifruoto kandidato");
+  }
+  return success();
+}
+
+AppError stale_temp_error(FileOperations& files, const std::string& temp_path, const Key32& key,
+                          const std::optional<AppError>& vault_error) {
+  std::string suffix;
+  if (vault_error.has_value()) {
+    suffix = fmt::format(" Pagrindinio seifo klaida: {}.", error_text(*vault_error));
+  }
+  if (load_vault_file_with_key(files, temp_path, key).ok()) {
+    return AppError::message(
+        fmt::format("Rasta galiojanti atkūrimo medžiaga '{}'. Ji nebuvo automatiškai perkelta.{}",
+                    shown(temp_path), suffix));
+  }
+  // The candidate's own error says nothing the user can act on; the path does.
+  return AppError::message(
+      fmt::format("Rastas laikinas seifo failas '{}'; jis išsaugotas rankiniam atkūrimui.{}",
+                  shown(temp_path), suffix));
+}
+
+Result<std::optional<VerifiedVaultFile>> prepare_save(FileOperations& files,
+                                                      const std::string& vault_path,
+                                                      const std::string& temp_path,
+                                                      const Key32& key) {
+  const bool vault_exists = files.exists(vault_path);
+  if (files.exists(temp_path)) {
+    if (!vault_exists) return stale_temp_error(files, temp_path, key, std::nullopt);
+    Result<VerifiedVaultFile> current = load_vault_file_with_key(files, vault_path, key);
+    if (!current.ok()) return stale_temp_error(files, temp_path, key, current.error());
+    // V vouches for itself, so the leftover candidate is no longer needed.
+    KELVORA_TRY(files.remove_file(temp_path));
+    return std::optional<VerifiedVaultFile>(std::move(current).value());
+  }
+  if (!vault_exists) return std::optional<VerifiedVaultFile>();
+  KELVORA_TRY_ASSIGN(VerifiedVaultFile current, load_vault_file_with_key(files, vault_path, key));
+  return std::optional<VerifiedVaultFile>(std::move(current));
+}
+
+Result<void> restore_previous_backup(FileOperations& files, const std::string& backup_path,
+                                     const std::string& old_backup_path) {
+  if (files.exists(backup_path)) {
+    return AppError::message(
+        fmt::format("Negalima atkurti ankstesnės atsarginės kopijos, nes '{}' vis dar egzistuoja",
+                    shown(backup_path)));
+  }
+  return files.rename_no_replace(old_backup_path, backup_path);
+}
+
+Result<void> rotate_backup(FileOperations& files, const std::string& vault_path,
+                           const VerifiedVaultFile& current, const Key32& key) {
+  const std::string backup = sibling_path(vault_path, ".bak");
+  const std::string candidate = sibling_path(vault_path, ".bak.tmp");
+  const std::string old_backup = sibling_path(vault_path, ".bak.old");
+
+  if (files.exists(candidate)) return recovery_material_left(candidate);
+  if (files.exists(old_backup)) return recovery_material_left(old_backup);
+
+  const bool had_backup = files.exists(backup);
+  if (had_backup) {
+    Result<VerifiedVaultFile> existing = load_vault_file_with_key(files, backup, key);
+    if (!existing.ok()) {
+      return wrapped("Esama atsarginė kopija '{}' nėra galiojanti ir nebuvo pakeista: {}", backup,
+                     existing.error());
+    }
+  }
+
+  // The vault's bytes as they are, not re-encoded: the backup is the file that was verified.
+  KELVORA_TRY(write_file_synced(files, candidate, current.bytes));
+  KELVORA_TRY(verify_saved_candidate(files, candidate, key, current.header));
+
+  if (had_backup) KELVORA_TRY(files.rename_no_replace(backup, old_backup));
+
+  if (Result<void> renamed = files.rename_no_replace(candidate, backup); !renamed.ok()) {
+    const RestoreOutcome outcome =
+        had_backup ? RestoreOutcome::from(restore_previous_backup(files, backup, old_backup))
+                   : RestoreOutcome::not_attempted();
+    return backup_replace_error(renamed.error(), outcome);
+  }
+
+  Result<void> verified = verify_saved_candidate(files, backup, key, current.header);
+  if (verified.ok()) {
+    if (had_backup) KELVORA_TRY(files.remove_file(old_backup));
+    return success();
+  }
+
+  // Move the unverifiable new backup aside before putting the previous one back.
+  Result<void> moved_aside = files.rename_no_replace(backup, candidate);
+  RestoreOutcome outcome = RestoreOutcome::not_attempted();
+  if (had_backup) {
+    if (!moved_aside.ok()) {
+      outcome = {RestoreOutcome::Kind::Failed,
+                 wrapped("Nepavyko išsaugoti naujos atsarginės kopijos kandidato '{}': {}",
+                         candidate, moved_aside.error())};
+    } else {
+      outcome = RestoreOutcome::from(restore_previous_backup(files, backup, old_backup));
+    }
+  }
+  return backup_replace_error(verified.error(), outcome);
+}
+
+Result<void> restore_vault_from_backup(FileOperations& files, const std::string& backup_path,
+                                       const std::string& vault_path, const Key32& key,
+                                       const VaultHeader& previous_header) {
+  if (files.exists(vault_path)) KELVORA_TRY(files.remove_file(vault_path));
+  KELVORA_TRY_ASSIGN(std::vector<std::uint8_t> backup, files.read_file(backup_path));
+  // Created new: whatever appeared at V meanwhile (a link included) is refused, not followed.
+  KELVORA_TRY(files.write_new_file(vault_path, backup));
+  return verify_saved_candidate(files, vault_path, key, previous_header);
+}
+
+AppError remove_unfinished_temp(FileOperations& files, const std::string& temp_path,
+                                AppError error) {
+  Result<void> removed = files.remove_file(temp_path);
+  if (removed.ok() || is_missing(removed.error())) return error;
+  return AppError::message(fmt::format("{}. Nepavyko pašalinti neužbaigto laikino failo '{}': {}",
+                                       error_text(error), shown(temp_path),
+                                       error_text(removed.error())));
+}
+
+AppError vault_replace_error(const AppError& error, const RestoreOutcome& outcome) {
+  switch (outcome.kind) {
+    case RestoreOutcome::Kind::NotAttempted:
+      return AppError::message(fmt::format("Seifo pakeitimas nepavyko: {}", error_text(error)));
+    case RestoreOutcome::Kind::Succeeded:
+      return AppError::message(
+          fmt::format("Seifo pakeitimas nepavyko: {}. Ankstesnis seifas atkurtas iš atsarginės "
+                      "kopijos",
+                      error_text(error)));
+    case RestoreOutcome::Kind::Failed:
+      break;
+  }
+  return AppError::message(
+      fmt::format("Seifo pakeitimas nepavyko: {}. Ankstesnio seifo atkurti "
+                  "nepavyko: {}",
+                  error_text(error), error_text(*outcome.error)));
+}
+
+AppError backup_replace_error(const AppError& error, const RestoreOutcome& outcome) {
+  switch (outcome.kind) {
+    case RestoreOutcome::Kind::NotAttempted:
+      return AppError::message(
+          fmt::format("Atsarginės kopijos pakeitimas nepavyko: {}", error_text(error)));
+    case RestoreOutcome::Kind::Succeeded:
+      return AppError::message(
+          fmt::format("Atsarginės kopijos pakeitimas nepavyko: {}. Ankstesnė atsarginė kopija "
+                      "atkurta",
+                      error_text(error)));
+    case RestoreOutcome::Kind::Failed:
+      break;
+  }
+  return AppError::message(
+      fmt::format("Atsarginės kopijos pakeitimas nepavyko: {}. Ankstesnės "
+                  "atsarginės kopijos atkurti nepavyko: {}",
+                  error_text(error), error_text(*outcome.error)));
+}
+
+Result<void> save_vault(VaultSession& session, FileOperations& files, RandomSource& random) {
+  const std::string& vault_path = session.vault_path;
+  const Key32& key = session.vault_key;
+
+  KELVORA_TRY(check_vault_lock(session.vault_lock));
+  KELVORA_TRY_ASSIGN(EncodedVaultFile encoded,
+                     encode_vault_file(session.header, key, session.vault_data, random));
+
+  const std::string temp_path = sibling_path(vault_path, ".tmp");
+  const std::string backup_path = sibling_path(vault_path, ".bak");
+
+  KELVORA_TRY_ASSIGN(std::optional<VerifiedVaultFile> current,
+                     prepare_save(files, vault_path, temp_path, key));
+
+  if (Result<void> written = write_file_synced(files, temp_path, encoded.bytes); !written.ok()) {
+    return remove_unfinished_temp(files, temp_path, std::move(written).error());
+  }
+  if (Result<void> verified = verify_saved_candidate(files, temp_path, key, encoded.header);
+      !verified.ok()) {
+    return remove_unfinished_temp(files, temp_path, std::move(verified).error());
+  }
+  if (current.has_value()) {
+    if (Result<void> rotated = rotate_backup(files, vault_path, *current, key); !rotated.ok()) {
+      return remove_unfinished_temp(files, temp_path, std::move(rotated).error());
+    }
+  }
+
+  // rename(2) replaces V atomically, so V is never missing; a failure after the backup was
+  // rotated rebuilds V from it. V.tmp is left where it is.
+  const auto replace_failed = [&](const AppError& failure) {
+    const RestoreOutcome outcome = current.has_value()
+                                       ? RestoreOutcome::from(restore_vault_from_backup(
+                                             files, backup_path, vault_path, key, current->header))
+                                       : RestoreOutcome::not_attempted();
+    return vault_replace_error(failure, outcome);
+  };
+  if (Result<void> renamed = files.rename_replacing(temp_path, vault_path); !renamed.ok()) {
+    return replace_failed(renamed.error());
+  }
+  if (Result<void> verified = verify_saved_candidate(files, vault_path, key, encoded.header);
+      !verified.ok()) {
+    return replace_failed(verified.error());
+  }
+
+  session.header = std::move(encoded.header);
+  return success();
+}
+
+Result<void> save_vault(VaultSession& session, RandomSource& random) {
+  PosixFileOperations files;
+  return save_vault(session, files, random);
+}
+
+}  // namespace kelvora::vault

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "core/clock.h"
+#include "test_paths.h"
+#include "vault/vault_files.h"
+#include "vault/verified_save.h"
+#include "vault_fixtures.h"
+
+namespace kelvora::vault {
+namespace {
+
+constexpr const char* kPassword = "crash test master password";
+
+// Opens the vault and saves generation after generation until killed, reporting each finished
+// save's generation on `report`. Never returns.
+[[noreturn]] void save_until_killed(const std::string& path, std::uint64_t first, int report) {
+  try {
+    OsRandomSource random;
+    auto opened = open_vault(path, secret_text(kPassword), std::nullopt, random);
+    if (!opened.ok()) _exit(3);
+    VaultSession session = std::move(opened).value();
+    for (std::uint64_t generation = first;; ++generation) {
+      session.vault_data = testing::marked_data(std::to_string(generation));
+      if (!save_vault(session, random).ok()) _exit(4);
+      if (::write(report, &generation, sizeof generation) != sizeof generation) _exit(5);
+    }
+  } catch (...) {
+    _exit(6);
+  }
+}
+
+// The last generation the child reported as saved; `fallback` when it reported none.
+std::uint64_t last_reported(int report, std::uint64_t fallback) {
+  std::uint64_t generation = 0;
+  std::uint64_t last = fallback;
+  while (::read(report, &generation, sizeof generation) == sizeof generation) last = generation;
+  return last;
+}
+
+std::uint64_t generation_of(const std::string& path, const Key32& key) {
+  const std::string title = testing::content_of(path, key);
+  return title.find_first_not_of("0123456789") == std::string::npos && !title.empty()
+             ? std::stoull(title)
+             : UINT64_MAX;
+}
+
+// A process saving in a loop is killed at random moments. After every kill the vault file
+// itself still decrypts with the key to the last finished generation (or the one in flight),
+// the next open succeeds, and the next save either succeeds or names the recovery material
+// left behind; once that is moved away, it succeeds.
+TEST(SaveCrash, AKilledSaveNeverLeavesTheVaultUnreadable) {
+  testing::TempDir dir;
+  const std::string path = (dir.path() / "kelvora.kvl").string();
+  OsRandomSource random;
+  SystemClock clock;
+  {
+    auto created = create_vault_file(path, secret_text(kPassword), std::nullopt, false, random,
+                                     clock, NewVaultCosts{8, 1, 1});
+    ASSERT_TRUE(created.ok()) << error_text(created.error());
+  }
+
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> delay_us(0, 6000);
+
+  std::uint64_t next = 1;
+  std::uint64_t saved_generation = 0;  // 0: the created vault, which has no entries
+  int recoveries = 0;
+  const auto started = std::chrono::steady_clock::now();
+  for (int kill = 0; kill < 30; ++kill) {
+    SCOPED_TRACE("kill " + std::to_string(kill));
+    int report[2];
+    ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(report[0]);
+      save_until_killed(path, next, report[1]);
+    }
+    ::close(report[1]);
+    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(rng)));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status))
+        << "the saving child stopped on its own, status " << WEXITSTATUS(status);
+    const std::uint64_t finished = last_reported(report[0], saved_generation);
+    ::close(report[0]);
+
+    // The next open: V must open, whatever the kill left beside it.
+    auto opened = open_vault(path, secret_text(kPassword), std::nullopt, random);
+    ASSERT_TRUE(opened.ok()) << error_text(opened.error());
+    VaultSession session = std::move(opened).value();
+    const std::uint64_t on_disk =
+        session.vault_data.entries.empty() ? 0 : generation_of(path, session.vault_key);
+    // The child started at saved_generation + 1, so the one in flight was finished + 1.
+    EXPECT_TRUE(on_disk == finished || on_disk == finished + 1)
+        << "V holds generation " << on_disk << ", last finished " << finished;
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp")) << "the open removes a leftover V.tmp";
+
+    // The next save.
+    next = std::max(finished, on_disk == UINT64_MAX ? 0 : on_disk) + 1;
+    session.vault_data = testing::marked_data(std::to_string(next));
+    Result<void> saved = save_vault(session, random);
+    // Both rotation leftovers can remain (a kill between the two renames of a rotation); each is
+    // named in turn, and the user resolves it: V.bak.old goes back to V.bak when that is gone,
+    // anything else is moved away.
+    for (int attempt = 0; attempt < 2 && !saved.ok(); ++attempt) {
+      const std::string text = error_text(saved.error());
+      bool named = false;
+      for (const char* suffix : {".bak.tmp", ".bak.old"}) {
+        const std::string leftover = path + suffix;
+        if (text != "Rasta ankstesnio atsarginės kopijos keitimo atkūrimo medžiaga '" + leftover +
+                        "'; ji palikta rankiniam atkūrimui") {
+          continue;
+        }
+        named = true;
+        if (std::string_view(suffix) == ".bak.old" && !std::filesystem::exists(path + ".bak")) {
+          std::filesystem::rename(leftover, path + ".bak");
+        } else {
+          std::filesystem::remove(leftover);
+        }
+      }
+      ASSERT_TRUE(named) << text;
+      ++recoveries;
+      saved = save_vault(session, random);
+    }
+    ASSERT_TRUE(saved.ok()) << error_text(saved.error());
+    EXPECT_EQ(generation_of(path, session.vault_key), next);
+    saved_generation = next;
+    ++next;
+    ASSERT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(120));
+  }
+  std::cout << "[ info     ] " << recoveries << " of 30 kills left recovery material\n";
+}
+
+}  // namespace
+}  // namespace kelvora::vault

@@ -1,0 +1,428 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "freed_memory_probe.h"
+#include "shell/app_state.h"
+#include "shell/host.h"
+#include "test_paths.h"
+#include "vault/copied_text.h"
+#include "vault/key_derivation.h"
+#include "vault/lock_vault.h"
+#include "vault/page_records.h"
+#include "vault/session_access.h"
+#include "vault/vault_file_layout.h"
+#include "vault_fixtures.h"
+
+namespace kelvora::vault {
+namespace {
+
+constexpr const char* kPoisoned = "Vidinė užrakto klaida";
+constexpr const char* kLocked = "Seifas užrakintas";
+constexpr const char* kChanged = "Seifo sesija pasikeitė; pakartokite veiksmą";
+constexpr const char* kWrongCredentials =
+    "Neteisingas pagrindinis slaptažodis arba raktinis failas";
+
+// The system clipboard as a string; clear_if_still_holds compares byte for byte like the real
+// services do, and remembers what it was asked about.
+class FakeClipboard final : public shell::ClipboardService {
+ public:
+  explicit FakeClipboard(std::string_view held = {}) : held_(held) {}
+  Result<void> write_text(const SecretText& text) override {
+    held_.assign(text.view());
+    return success();
+  }
+  void clear_if_still_holds(SecretText text) override {
+    asked_.push_back(std::move(text));
+    if (held_ == asked_.back()) held_.clear();
+  }
+  std::string_view held() const { return held_.view(); }
+  const std::vector<SecretText>& asked() const { return asked_; }
+
+ private:
+  SecretText held_;
+  std::vector<SecretText> asked_;
+};
+
+void put_copy(AppState& state, std::string_view text, std::uint8_t id_seed = 7) {
+  auto guard = state.clipboard.lock();
+  ASSERT_TRUE(guard.has_value());
+  (*guard)->emplace(CopiedText{secret_text(text), testing::fixed_uuid(id_seed)});
+}
+
+bool clipboard_slot_empty(AppState& state) {
+  auto guard = state.clipboard.lock_ignoring_poison();
+  return !guard->has_value();
+}
+
+bool session_open(AppState& state) {
+  auto guard = state.session.lock_ignoring_poison();
+  return guard->has_value();
+}
+
+// The lock of a closed session is free again (and its file still there).
+bool lock_released(const std::string& vault_path) {
+  if (!std::filesystem::exists(vault_path + ".lock")) return false;
+  return VaultLock::acquire(vault_path).ok();
+}
+
+class SessionTest : public ::testing::Test {
+ protected:
+  std::string vault(const char* name = "kelvora.kvl") const { return (dir_ / name).string(); }
+
+  VaultSession session_for(const std::string& path, std::uint8_t id_seed,
+                           std::string_view marker = "entry") {
+    auto made = testing::make_session(path, marker, "test-key", id_seed);
+    EXPECT_TRUE(made.ok()) << error_text(made.error());
+    return std::move(made).value();
+  }
+
+  void install(VaultSession session) {
+    auto view = install_session(state_, std::move(session));
+    ASSERT_TRUE(view.ok()) << error_text(view.error());
+  }
+
+  testing::TempDir dir_holder_;
+  std::filesystem::path dir_ = dir_holder_.path();
+  AppState state_;
+};
+
+TEST_F(SessionTest, WithSessionNeedsAnOpenVaultAndHoldsTheMutexWhileTheAccessLives) {
+  auto none = with_session(state_);
+  ASSERT_FALSE(none.ok());
+  EXPECT_EQ(error_text(none.error()), kLocked);
+
+  install(session_for(vault(), 90));
+  std::future<bool> other;
+  {
+    auto access = with_session(state_);
+    ASSERT_TRUE(access.ok());
+    EXPECT_EQ(access.value()->session_id, testing::fixed_uuid(90));
+    other = std::async(std::launch::async, [this] { return with_session(state_).ok(); });
+    EXPECT_EQ(other.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+  }
+  EXPECT_TRUE(other.get());
+}
+
+TEST_F(SessionTest, SnapshotAndRecheckTellALockedFromAReplacedSession) {
+  install(session_for(vault(), 90));
+  auto snapshot = snapshot_session(state_);
+  ASSERT_TRUE(snapshot.ok());
+  EXPECT_EQ(snapshot->session_id, testing::fixed_uuid(90));
+  EXPECT_FALSE(snapshot->requires_keyfile);
+  EXPECT_TRUE(check_session_unchanged(state_, snapshot->session_id).ok());
+
+  FakeClipboard clipboard;
+  ASSERT_TRUE(lock_vault(state_, clipboard).ok());
+  auto locked = check_session_unchanged(state_, snapshot->session_id);
+  ASSERT_FALSE(locked.ok());
+  EXPECT_EQ(error_text(locked.error()), kLocked);
+
+  // The same file opened again is another session.
+  install(session_for(vault(), 91));
+  auto replaced = check_session_unchanged(state_, snapshot->session_id);
+  ASSERT_FALSE(replaced.ok());
+  EXPECT_EQ(error_text(replaced.error()), kChanged);
+  EXPECT_TRUE(with_session(state_).ok());
+}
+
+TEST_F(SessionTest, ALostLockHandleFailsSnapshotAndRecheckButLeavesTheSessionOpen) {
+  VaultSession session = session_for(vault(), 90);
+  const std::string lock_path = session.vault_lock.lock_path();
+  session.vault_lock = VaultLock::adopt_for_test(lock_path, -1);
+  install(std::move(session));
+  const std::string expected = "Seifo užrakto rankena '" + lock_path +
+                               "' nebegalioja: " + error_text(AppError::io_code(EBADF));
+
+  auto snapshot = snapshot_session(state_);
+  ASSERT_FALSE(snapshot.ok());
+  EXPECT_EQ(error_text(snapshot.error()), expected);
+  auto recheck = check_session_unchanged(state_, testing::fixed_uuid(90));
+  ASSERT_FALSE(recheck.ok());
+  EXPECT_EQ(error_text(recheck.error()), expected);
+  EXPECT_TRUE(session_open(state_));
+}
+
+TEST_F(SessionTest, InstallingReplacesOnlyOnceTheNewSessionIsComplete) {
+  install(session_for(vault("first.kvl"), 90));
+
+  auto failed = install_session(state_, AppError::message("Neteisingas slaptažodis"));
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(error_text(failed.error()), "Neteisingas slaptažodis");
+  EXPECT_TRUE(check_session_unchanged(state_, testing::fixed_uuid(90)).ok());
+  EXPECT_FALSE(lock_released(vault("first.kvl")));
+
+  auto view = install_session(state_, session_for(vault("second.kvl"), 91, "second entry"));
+  ASSERT_TRUE(view.ok());
+  ASSERT_EQ(view->entries.size(), 1u);
+  EXPECT_FALSE(view->requires_keyfile);
+  EXPECT_TRUE(lock_released(vault("first.kvl")));
+  EXPECT_TRUE(check_session_unchanged(state_, testing::fixed_uuid(91)).ok());
+}
+
+TEST_F(SessionTest, APoisonedSessionMutexRefusesEveryStepAndClosesASessionBeingInstalled) {
+  install(session_for(vault("open.kvl"), 90));
+  state_.session.poison_for_test();
+
+  EXPECT_EQ(error_text(with_session(state_).error()), kPoisoned);
+  EXPECT_EQ(error_text(snapshot_session(state_).error()), kPoisoned);
+  EXPECT_EQ(error_text(check_session_unchanged(state_, testing::fixed_uuid(90)).error()),
+            kPoisoned);
+  auto installed = install_session(state_, session_for(vault("new.kvl"), 91));
+  ASSERT_FALSE(installed.ok());
+  EXPECT_EQ(error_text(installed.error()), kPoisoned);
+  EXPECT_TRUE(lock_released(vault("new.kvl")));
+  EXPECT_FALSE(lock_released(vault("open.kvl")));
+}
+
+// verify_master_password against a session whose key was derived from known credentials.
+class MasterPasswordTest : public SessionTest {
+ protected:
+  std::string write_keyfile(const char* name, std::size_t size, char fill) {
+    const std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary) << std::string(size, fill);
+    return path;
+  }
+
+  VaultSession keyed_session(std::string_view password, std::optional<std::string> keyfile) {
+    const std::string path = (dir_ / ("vault" + std::to_string(++made_) + ".kvl")).string();
+    VaultSession session = session_for(path, 90);
+    session.header = testing::small_cost_header(keyfile.has_value());
+    auto params = validate_vault_header(session.header);
+    EXPECT_TRUE(params.ok());
+    auto key = derive_vault_key(secret_text(password), std::move(keyfile),
+                                session.header.requires_keyfile, params.value());
+    EXPECT_TRUE(key.ok()) << error_text(key.error());
+    session.vault_key = std::move(key).value();
+    return session;
+  }
+  int made_ = 0;
+};
+
+TEST_F(MasterPasswordTest, AcceptsOnlyTheSameCredentialsAndWipesThePasswordOnEveryPath) {
+  const std::string right = write_keyfile("right.key", 32, 'k');
+  const std::string other = write_keyfile("other.key", 32, 'o');
+  const std::string short_key = write_keyfile("short.key", 31, 'k');
+  const VaultSession plain = keyed_session("ZQXPW master password one", std::nullopt);
+  const VaultSession with_keyfile = keyed_session("ZQXPW master password one", right);
+
+  struct Case {
+    const char* name;
+    const VaultSession* session;
+    const char* password;
+    std::optional<std::string> keyfile;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {"right password", &plain, "ZQXPW master password one", std::nullopt, true},
+      {"right password, keyfile ignored", &plain, "ZQXPW master password one", other, true},
+      {"wrong password", &plain, "ZQXPW master password two", std::nullopt, false},
+      {"right password and keyfile", &with_keyfile, "ZQXPW master password one", right, true},
+      {"other keyfile", &with_keyfile, "ZQXPW master password one", other, false},
+      {"no keyfile", &with_keyfile, "ZQXPW master password one", std::nullopt, false},
+      {"keyfile of 31 bytes", &with_keyfile, "ZQXPW master password one", short_key, false},
+      {"missing keyfile", &with_keyfile, "ZQXPW master password one",
+       (dir_ / "absent.key").string(), false},
+      {"wrong password, right keyfile", &with_keyfile, "ZQXPW master password two", right, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FreedMemoryProbe probe("ZQXPW master");
+    const Result<void> verified =
+        verify_master_password(*c.session, secret_text(c.password), c.keyfile);
+    EXPECT_EQ(verified.ok(), c.accepted);
+    if (!verified.ok()) {
+      EXPECT_EQ(error_text(verified.error()), kWrongCredentials);
+    }
+    EXPECT_EQ(probe.hits(), 0u);
+  }
+}
+
+TEST_F(MasterPasswordTest, RefusesBeforeDerivingWhenTheLockOrTheHeaderFailsAndStillWipes) {
+  VaultSession lost_lock = keyed_session("ZQXPW master password one", std::nullopt);
+  const std::string lock_path = lost_lock.vault_lock.lock_path();
+  lost_lock.vault_lock = VaultLock::adopt_for_test(lock_path, -1);
+  {
+    testing::FreedMemoryProbe probe("ZQXPW master");
+    auto verified =
+        verify_master_password(lost_lock, secret_text("ZQXPW master password one"), std::nullopt);
+    ASSERT_FALSE(verified.ok());
+    EXPECT_EQ(error_text(verified.error()),
+              "Seifo užrakto rankena '" + lock_path +
+                  "' nebegalioja: " + error_text(AppError::io_code(EBADF)));
+    EXPECT_EQ(probe.hits(), 0u);
+  }
+  lost_lock.vault_lock.release();
+
+  VaultSession bad_header = keyed_session("ZQXPW master password one", std::nullopt);
+  bad_header.header.nonce = "not base64!";
+  testing::FreedMemoryProbe probe("ZQXPW master");
+  auto verified =
+      verify_master_password(bad_header, secret_text("ZQXPW master password one"), std::nullopt);
+  ASSERT_FALSE(verified.ok());
+  EXPECT_EQ(error_text(verified.error()), "Nepavyko patikrinti atidaryto seifo antraštės");
+  EXPECT_EQ(probe.hits(), 0u);
+}
+
+// A session whose every text holds the marker, and whose key is made of it.
+VaultSession marked_session(const std::string& path) {
+  auto made = testing::make_session(path, "ZQXWIPEME title", "ZQXWIPEME-key-bytes-");
+  EXPECT_TRUE(made.ok());
+  VaultSession session = std::move(made).value();
+  Entry& entry = session.vault_data.entries.front();
+  entry.username = secret_text("ZQXWIPEME username");
+  entry.password = secret_text("ZQXWIPEME password that is long");
+  entry.url = secret_text("https://example.org/ZQXWIPEME");
+  entry.notes = secret_text("ZQXWIPEME notes");
+  entry.totp_secret = secret_text("ZQXWIPEMEJBSWY3DPEHPK3PXP");
+  session.vault_data.categories.front().name = secret_text("ZQXWIPEME category");
+  json::Object data;
+  data.insert_or_assign("note", json::Value::string("ZQXWIPEME extension string"));
+  session.vault_data.extensions.namespaces.emplace_back(
+      "com.example", VersionedExtension{1, json::Value::object(std::move(data))});
+  return session;
+}
+
+void put_session(AppState& state, VaultSession session) {
+  auto guard = state.session.lock_ignoring_poison();
+  guard->emplace(std::move(session));
+}
+
+TEST_F(SessionTest, LockingWipesEveryTextAndTheKeyReleasesTheLockAndClearsTheClipboard) {
+  {
+    // The probe sees an unwiped copy, so a zero below means the session wiped its own.
+    testing::FreedMemoryProbe control("ZQXWIPEME");
+    {
+      std::string unwiped(64, 'x');
+      unwiped.replace(10, 9, "ZQXWIPEME");
+    }
+    ASSERT_GE(control.hits(), 1u);
+  }
+  put_session(state_, marked_session(vault()));
+  put_copy(state_, "copied secret text");
+  FakeClipboard clipboard("copied secret text");
+
+  testing::FreedMemoryProbe probe("ZQXWIPEME");
+  const Result<void> locked = lock_vault(state_, clipboard);
+  EXPECT_EQ(probe.hits(), 0u);
+
+  ASSERT_TRUE(locked.ok());
+  EXPECT_FALSE(session_open(state_));
+  EXPECT_TRUE(lock_released(vault()));
+  EXPECT_TRUE(clipboard_slot_empty(state_));
+  EXPECT_EQ(clipboard.held(), "");
+  ASSERT_EQ(clipboard.asked().size(), 1u);
+  EXPECT_EQ(clipboard.asked().front().view(), "copied secret text");
+}
+
+TEST_F(SessionTest, CloseZeroFillsTheKeyAndEmptiesTheSession) {
+  VaultSession session = marked_session(vault());
+  close_vault_session(session);
+  EXPECT_FALSE(session.vault_key.valid());
+  EXPECT_TRUE(session.vault_data.entries.empty());
+  EXPECT_TRUE(session.vault_data.categories.empty());
+  EXPECT_TRUE(session.vault_data.extensions.namespaces.empty());
+  EXPECT_EQ(session.vault_lock.descriptor(), -1);
+  EXPECT_EQ(session.session_id, testing::fixed_uuid(90));
+  EXPECT_TRUE(lock_released(vault()));
+}
+
+TEST_F(SessionTest, LockingWithAPoisonedSessionMutexStillClosesAndWipesButReportsTheFault) {
+  put_session(state_, marked_session(vault()));
+  put_copy(state_, "copied secret text");
+  FakeClipboard clipboard("copied secret text");
+  state_.session.poison_for_test();
+
+  testing::FreedMemoryProbe probe("ZQXWIPEME");
+  const Result<void> locked = lock_vault(state_, clipboard);
+  EXPECT_EQ(probe.hits(), 0u);
+
+  ASSERT_FALSE(locked.ok());
+  EXPECT_EQ(error_text(locked.error()), kPoisoned);
+  EXPECT_FALSE(session_open(state_));
+  EXPECT_TRUE(lock_released(vault()));
+  EXPECT_EQ(clipboard.held(), "");
+  EXPECT_TRUE(clipboard_slot_empty(state_));
+}
+
+TEST_F(SessionTest, LockingWithAPoisonedClipboardMutexClosesTheVaultAndSkipsTheClipboard) {
+  put_session(state_, marked_session(vault()));
+  put_copy(state_, "copied secret text");
+  FakeClipboard clipboard("copied secret text");
+  state_.clipboard.poison_for_test();
+
+  ASSERT_TRUE(lock_vault(state_, clipboard).ok());
+  EXPECT_FALSE(session_open(state_));
+  EXPECT_TRUE(lock_released(vault()));
+  EXPECT_TRUE(clipboard.asked().empty());
+  EXPECT_EQ(clipboard.held(), "copied secret text");
+}
+
+TEST(CopiedSecret, ClearingForgetsTheCopyAndClearsOnlyAnExactMatch) {
+  struct Case {
+    const char* name;
+    std::optional<const char*> copied;  // the remembered copy, if any
+    const char* on_clipboard;
+    const char* left_on_clipboard;
+  };
+  const std::vector<Case> cases = {
+      {"nothing remembered", std::nullopt, "ZQXCOPY secret", "ZQXCOPY secret"},
+      {"still the copied text", "ZQXCOPY secret", "ZQXCOPY secret", ""},
+      {"the user copied something else", "ZQXCOPY secret", "shopping list", "shopping list"},
+      {"one character more", "ZQXCOPY secret", "ZQXCOPY secret!", "ZQXCOPY secret!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppState state;
+    if (c.copied) put_copy(state, *c.copied);
+    FakeClipboard clipboard(c.on_clipboard);
+    {
+      testing::FreedMemoryProbe probe("ZQXCOPY");
+      clear_copied_secret(state, clipboard);
+      EXPECT_EQ(probe.hits(), 0u);
+    }
+    EXPECT_EQ(clipboard.asked().size(), c.copied ? 1u : 0u);
+    if (c.copied) {
+      EXPECT_EQ(clipboard.asked().front().view(), *c.copied);
+    }
+    EXPECT_EQ(clipboard.held(), c.left_on_clipboard);
+    EXPECT_TRUE(clipboard_slot_empty(state));
+  }
+}
+
+TEST(CopiedSecret, LockingWithNoVaultOpenStillClearsTheClipboard) {
+  AppState state;
+  put_copy(state, "copied secret text");
+  FakeClipboard clipboard("copied secret text");
+  ASSERT_TRUE(lock_vault(state, clipboard).ok());
+  EXPECT_EQ(clipboard.held(), "");
+  EXPECT_TRUE(clipboard_slot_empty(state));
+}
+
+TEST(CopiedSecret, APoisonedClipboardMutexLeavesTheClipboardAlone) {
+  AppState state;
+  put_copy(state, "copied secret text");
+  state.clipboard.poison_for_test();
+  FakeClipboard clipboard("copied secret text");
+  clear_copied_secret(state, clipboard);
+  EXPECT_TRUE(clipboard.asked().empty());
+  EXPECT_EQ(clipboard.held(), "copied secret text");
+}
+
+TEST(CopiedSecret, ReleasingWipesTheText) {
+  CopiedText record{secret_text("ZQXCOPY released text"), testing::fixed_uuid(3)};
+  testing::FreedMemoryProbe probe("ZQXCOPY");
+  release_copied_text(std::move(record));
+  EXPECT_EQ(probe.hits(), 0u);
+  EXPECT_TRUE(record.text.empty());
+}
+
+}  // namespace
+}  // namespace kelvora::vault

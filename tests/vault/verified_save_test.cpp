@@ -1,0 +1,673 @@
+#include "vault/verified_save.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fault_injecting_files.h"
+#include "platform/durable_files.h"
+#include "test_paths.h"
+#include "vault_fixtures.h"
+
+namespace kelvora::vault {
+namespace {
+
+using testing::FaultInjectingFileOperations;
+using testing::FileStep;
+
+// What lay on disk before the save under test: nothing, V alone ("old"), or V ("old") with a
+// backup of the content before it ("prev").
+enum class Prior { None, VaultOnly, VaultAndBackup };
+
+struct Fault {
+  FileStep step;
+  int nth;
+  int code;
+};
+
+struct SaveCase {
+  const char* name;
+  Prior prior;
+  std::vector<Fault> faults;
+  int substituted_read;  // that read (from 1) answers with V's image as it was before; 0: none
+  const char* error;     // empty: the save succeeds. {V} {T} {B} {N} {O} and {ENOSPC} etc.
+  // What V, V.tmp, V.bak, V.bak.tmp and V.bak.old hold afterwards ("-": absent).
+  std::array<const char*, 5> files;
+};
+
+void PrintTo(const SaveCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+class SaveFixture : public ::testing::Test {
+ public:
+  std::string path(const char* suffix = "") const {
+    return (dir_ / "kelvora.kvl").string() + suffix;
+  }
+
+  VaultSession& open_session(std::string_view marker) {
+    auto made = testing::make_session(path(), marker);
+    EXPECT_TRUE(made.ok()) << error_text(made.error());
+    session_.emplace(std::move(made).value());
+    return *session_;
+  }
+
+  void set_data(std::string_view marker) { session_->vault_data = testing::marked_data(marker); }
+
+  void save_cleanly(std::string_view marker) {
+    set_data(marker);
+    auto saved = save_vault(*session_, random_);
+    ASSERT_TRUE(saved.ok()) << error_text(saved.error());
+  }
+
+  void build_prior(Prior prior) {
+    open_session("new");
+    if (prior == Prior::VaultAndBackup) save_cleanly("prev");
+    if (prior != Prior::None) save_cleanly("old");
+    set_data("new");
+  }
+
+  std::string content(const char* suffix) const {
+    return testing::content_of(path(suffix), session_->vault_key);
+  }
+
+  std::array<std::string, 5> disk() const {
+    return {content(""), content(".tmp"), content(".bak"), content(".bak.tmp"),
+            content(".bak.old")};
+  }
+
+  std::string expand(std::string text) const {
+    const std::map<std::string, std::string> values = {
+        {"{V}", path()},
+        {"{T}", path(".tmp")},
+        {"{B}", path(".bak")},
+        {"{N}", path(".bak.tmp")},
+        {"{O}", path(".bak.old")},
+        {"{EIO}", error_text(AppError::io_code(EIO))},
+        {"{ENOSPC}", error_text(AppError::io_code(ENOSPC))},
+        {"{EACCES}", error_text(AppError::io_code(EACCES))},
+        {"{EBUSY}", error_text(AppError::io_code(EBUSY))},
+        {"{ZERO}", "failed to write whole buffer"},
+        {"{WRONG}", "Neteisingas pagrindinis slaptažodis, raktinis failas arba sugadintas failas"},
+    };
+    for (const auto& [name, value] : values) {
+      for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at)) {
+        text.replace(at, name.size(), value);
+        at += value.size();
+      }
+    }
+    return text;
+  }
+
+  testing::TempDir dir_holder_;
+  std::filesystem::path dir_ = dir_holder_.path();
+  OsRandomSource random_;
+  std::optional<VaultSession> session_;
+};
+
+constexpr int kZero = platform::WROTE_ZERO_BYTES;
+
+// Every step of a save that can fail, for each state the disk can be in before it, with what
+// the save answers and what it leaves on disk.
+const std::vector<SaveCase> kSaveCases = {
+    // A first save: no backup is made, and a failed replacement has nothing to restore.
+    {"first/success", Prior::None, {}, 0, "", {"new", "-", "-", "-", "-"}},
+    {"first/create temp",
+     Prior::None,
+     {{FileStep::Create, 1, ENOSPC}},
+     0,
+     "{ENOSPC}",
+     {"-", "-", "-", "-", "-"}},
+    {"first/write temp",
+     Prior::None,
+     {{FileStep::Write, 1, ENOSPC}},
+     0,
+     "{ENOSPC}",
+     {"-", "-", "-", "-", "-"}},
+    {"first/flush temp",
+     Prior::None,
+     {{FileStep::Flush, 1, EIO}},
+     0,
+     "{EIO}",
+     {"-", "-", "-", "-", "-"}},
+    {"first/verify temp",
+     Prior::None,
+     {{FileStep::Read, 1, EIO}},
+     0,
+     "{EIO}",
+     {"-", "-", "-", "-", "-"}},
+    {"first/rename temp",
+     Prior::None,
+     {{FileStep::Rename, 1, EIO}},
+     0,
+     "Seifo pakeitimas nepavyko: {EIO}",
+     {"-", "new", "-", "-", "-"}},
+    {"first/verify vault",
+     Prior::None,
+     {{FileStep::Read, 2, EIO}},
+     0,
+     "Seifo pakeitimas nepavyko: {EIO}",
+     {"new", "-", "-", "-", "-"}},
+
+    // V exists, no backup yet.
+    {"vault/success", Prior::VaultOnly, {}, 0, "", {"new", "-", "old", "-", "-"}},
+    {"vault/read vault",
+     Prior::VaultOnly,
+     {{FileStep::Read, 1, EIO}},
+     0,
+     "{EIO}",
+     {"old", "-", "-", "-", "-"}},
+    {"vault/create temp",
+     Prior::VaultOnly,
+     {{FileStep::Create, 1, ENOSPC}},
+     0,
+     "{ENOSPC}",
+     {"old", "-", "-", "-", "-"}},
+    {"vault/write temp",
+     Prior::VaultOnly,
+     {{FileStep::Write, 1, ENOSPC}},
+     0,
+     "{ENOSPC}",
+     {"old", "-", "-", "-", "-"}},
+    {"vault/flush temp",
+     Prior::VaultOnly,
+     {{FileStep::Flush, 1, EIO}},
+     0,
+     "{EIO}",
+     {"old", "-", "-", "-", "-"}},
+    {"vault/verify temp",
+     Prior::VaultOnly,
+     {{FileStep::Read, 2, EIO}},
+     0,
+     "{EIO}",
+     {"old", "-", "-", "-", "-"}},
+    {"vault/create backup candidate",
+     Prior::VaultOnly,
+     {{FileStep::Create, 2, ENOSPC}},
+     0,
+     "{ENOSPC}",
+     {"old", "-", "-", "-", "-"}},
+    {"vault/write backup candidate",
+     Prior::VaultOnly,
+     {{FileStep::Write, 2, ENOSPC}},
+     0,
+     "{ENOSPC}",
+     {"old", "-", "-", "unreadable", "-"}},
+    {"vault/flush backup candidate",
+     Prior::VaultOnly,
+     {{FileStep::Flush, 2, EIO}},
+     0,
+     "{EIO}",
+     {"old", "-", "-", "old", "-"}},
+    {"vault/verify backup candidate",
+     Prior::VaultOnly,
+     {{FileStep::Read, 3, EIO}},
+     0,
+     "{EIO}",
+     {"old", "-", "-", "old", "-"}},
+    {"vault/rename candidate to backup",
+     Prior::VaultOnly,
+     {{FileStep::RenameNoReplace, 1, EACCES}},
+     0,
+     "Atsarginės kopijos pakeitimas nepavyko: {EACCES}",
+     {"old", "-", "-", "old", "-"}},
+    {"vault/verify backup",
+     Prior::VaultOnly,
+     {{FileStep::Read, 4, EIO}},
+     0,
+     "Atsarginės kopijos pakeitimas nepavyko: {EIO}",
+     {"old", "-", "-", "old", "-"}},
+    {"vault/verify backup, moving it aside fails",
+     Prior::VaultOnly,
+     {{FileStep::Read, 4, EIO}, {FileStep::RenameNoReplace, 2, EBUSY}},
+     0,
+     "Atsarginės kopijos pakeitimas nepavyko: {EIO}",
+     {"old", "-", "old", "-", "-"}},
+    {"vault/rename temp",
+     Prior::VaultOnly,
+     {{FileStep::Rename, 1, EIO}},
+     0,
+     "Seifo pakeitimas nepavyko: {EIO}. Ankstesnis seifas atkurtas iš atsarginės kopijos",
+     {"old", "new", "old", "-", "-"}},
+    {"vault/verify vault",
+     Prior::VaultOnly,
+     {{FileStep::Read, 5, EIO}},
+     0,
+     "Seifo pakeitimas nepavyko: {EIO}. Ankstesnis seifas atkurtas iš atsarginės kopijos",
+     {"old", "-", "old", "-", "-"}},
+
+    // V and V.bak exist: the full rotation.
+    {"rotation/success", Prior::VaultAndBackup, {}, 0, "", {"new", "-", "old", "-", "-"}},
+    {"rotation/read vault",
+     Prior::VaultAndBackup,
+     {{FileStep::Read, 1, EIO}},
+     0,
+     "{EIO}",
+     {"old", "-", "prev", "-", "-"}},
+    {"rotation/create temp",
+     Prior::VaultAndBackup,
+     {{FileStep::Create, 1, ENOSPC}},
+     0,
+     "{ENOSPC}",
+     {"old", "-", "prev", "-", "-"}},
+    {"rotation/write temp",
+     Prior::VaultAndBackup,
+     {{FileStep::Write, 1, ENOSPC}},
+     0,
+     "{ENOSPC}",
+     {"old", "-", "prev", "-", "-"}},
+    {"rotation/write temp takes nothing",
+     Prior::VaultAndBackup,
+     {{FileStep::Write, 1, kZero}},
+     0,
+     "{ZERO}",
+     {"old", "-", "prev", "-", "-"}},
+    {"rotation/write temp, temp not removable",
+     Prior::VaultAndBackup,
+     {{FileStep::Write, 1, ENOSPC}, {FileStep::Remove, 1, EBUSY}},
+     0,
+     "{ENOSPC}. Nepavyko pašalinti neužbaigto laikino failo '{T}': {EBUSY}",
+     {"old", "unreadable", "prev", "-", "-"}},
+    {"rotation/flush temp",
+     Prior::VaultAndBackup,
+     {{FileStep::Flush, 1, EIO}},
+     0,
+     "{EIO}",
+     {"old", "-", "prev", "-", "-"}},
+    {"rotation/verify temp",
+     Prior::VaultAndBackup,
+     {{FileStep::Read, 2, EIO}},
+     0,
+     "{EIO}",
+     {"old", "-", "prev", "-", "-"}},
+    {"rotation/temp carries another header",
+     Prior::VaultAndBackup,
+     {},
+     2,
+     "Patvirtinto seifo antraštė neatitinka šifruoto kandidato",
+     {"old", "-", "prev", "-", "-"}},
+    {"rotation/read backup",
+     Prior::VaultAndBackup,
+     {{FileStep::Read, 3, EIO}},
+     0,
+     "Esama atsarginė kopija '{B}' nėra galiojanti ir nebuvo pakeista: {EIO}",
+     {"old", "-", "prev", "-", "-"}},
+    {"rotation/create backup candidate",
+     Prior::VaultAndBackup,
+     {{FileStep::Create, 2, ENOSPC}},
+     0,
+     "{ENOSPC}",
+     {"old", "-", "prev", "-", "-"}},
+    {"rotation/write backup candidate",
+     Prior::VaultAndBackup,
+     {{FileStep::Write, 2, ENOSPC}},
+     0,
+     "{ENOSPC}",
+     {"old", "-", "prev", "unreadable", "-"}},
+    {"rotation/flush backup candidate",
+     Prior::VaultAndBackup,
+     {{FileStep::Flush, 2, EIO}},
+     0,
+     "{EIO}",
+     {"old", "-", "prev", "old", "-"}},
+    {"rotation/verify backup candidate",
+     Prior::VaultAndBackup,
+     {{FileStep::Read, 4, EIO}},
+     0,
+     "{EIO}",
+     {"old", "-", "prev", "old", "-"}},
+    {"rotation/rename backup to old",
+     Prior::VaultAndBackup,
+     {{FileStep::RenameNoReplace, 1, EACCES}},
+     0,
+     "{EACCES}",
+     {"old", "-", "prev", "old", "-"}},
+    {"rotation/rename candidate to backup",
+     Prior::VaultAndBackup,
+     {{FileStep::RenameNoReplace, 2, EACCES}},
+     0,
+     "Atsarginės kopijos pakeitimas nepavyko: {EACCES}. Ankstesnė atsarginė kopija atkurta",
+     {"old", "-", "prev", "old", "-"}},
+    {"rotation/rename candidate, restoring old backup fails",
+     Prior::VaultAndBackup,
+     {{FileStep::RenameNoReplace, 2, EACCES}, {FileStep::RenameNoReplace, 3, EBUSY}},
+     0,
+     "Atsarginės kopijos pakeitimas nepavyko: {EACCES}. Ankstesnės atsarginės kopijos atkurti "
+     "nepavyko: {EBUSY}",
+     {"old", "-", "-", "old", "prev"}},
+    {"rotation/verify backup",
+     Prior::VaultAndBackup,
+     {{FileStep::Read, 5, EIO}},
+     0,
+     "Atsarginės kopijos pakeitimas nepavyko: {EIO}. Ankstesnė atsarginė kopija atkurta",
+     {"old", "-", "prev", "old", "-"}},
+    {"rotation/verify backup, moving it aside fails",
+     Prior::VaultAndBackup,
+     {{FileStep::Read, 5, EIO}, {FileStep::RenameNoReplace, 3, EBUSY}},
+     0,
+     "Atsarginės kopijos pakeitimas nepavyko: {EIO}. Ankstesnės atsarginės kopijos atkurti "
+     "nepavyko: Nepavyko išsaugoti naujos atsarginės kopijos kandidato '{N}': {EBUSY}",
+     {"old", "-", "old", "-", "prev"}},
+    {"rotation/verify backup, restoring old backup fails",
+     Prior::VaultAndBackup,
+     {{FileStep::Read, 5, EIO}, {FileStep::RenameNoReplace, 4, EBUSY}},
+     0,
+     "Atsarginės kopijos pakeitimas nepavyko: {EIO}. Ankstesnės atsarginės kopijos atkurti "
+     "nepavyko: {EBUSY}",
+     {"old", "-", "-", "old", "prev"}},
+    {"rotation/remove old backup",
+     Prior::VaultAndBackup,
+     {{FileStep::Remove, 1, EBUSY}},
+     0,
+     "{EBUSY}",
+     {"old", "-", "old", "-", "prev"}},
+    {"rotation/rename temp",
+     Prior::VaultAndBackup,
+     {{FileStep::Rename, 1, EIO}},
+     0,
+     "Seifo pakeitimas nepavyko: {EIO}. Ankstesnis seifas atkurtas iš atsarginės kopijos",
+     {"old", "new", "old", "-", "-"}},
+    {"rotation/rename temp, restore cannot remove vault",
+     Prior::VaultAndBackup,
+     {{FileStep::Rename, 1, EIO}, {FileStep::Remove, 2, EBUSY}},
+     0,
+     "Seifo pakeitimas nepavyko: {EIO}. Ankstesnio seifo atkurti nepavyko: {EBUSY}",
+     {"old", "new", "old", "-", "-"}},
+    {"rotation/verify vault",
+     Prior::VaultAndBackup,
+     {{FileStep::Read, 6, EIO}},
+     0,
+     "Seifo pakeitimas nepavyko: {EIO}. Ankstesnis seifas atkurtas iš atsarginės kopijos",
+     {"old", "-", "old", "-", "-"}},
+    {"rotation/vault carries another header",
+     Prior::VaultAndBackup,
+     {},
+     6,
+     "Seifo pakeitimas nepavyko: Patvirtinto seifo antraštė neatitinka šifruoto kandidato. "
+     "Ankstesnis seifas atkurtas iš atsarginės kopijos",
+     {"old", "-", "old", "-", "-"}},
+    {"rotation/verify vault, restore cannot create vault",
+     Prior::VaultAndBackup,
+     {{FileStep::Read, 6, EIO}, {FileStep::Create, 3, ENOSPC}},
+     0,
+     "Seifo pakeitimas nepavyko: {EIO}. Ankstesnio seifo atkurti nepavyko: {ENOSPC}",
+     {"-", "-", "old", "-", "-"}},
+    {"rotation/verify vault, restored vault does not verify",
+     Prior::VaultAndBackup,
+     {{FileStep::Read, 6, EIO}, {FileStep::Read, 8, EIO}},
+     0,
+     "Seifo pakeitimas nepavyko: {EIO}. Ankstesnio seifo atkurti nepavyko: {EIO}",
+     {"old", "-", "old", "-", "-"}},
+};
+
+class SaveOutcome : public SaveFixture, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(SaveOutcome, AnswersAndLeavesTheFilesAsTheOutcomeTableSays) {
+  const SaveCase& c = GetParam();
+  build_prior(c.prior);
+  const VaultHeader header_before = session_->header;
+  const std::vector<std::uint8_t> vault_before =
+      c.prior == Prior::None ? std::vector<std::uint8_t>{} : read_bytes(path());
+
+  FaultInjectingFileOperations injected;
+  for (const Fault& f : c.faults) injected.fail(f.step, f.nth, f.code);
+  if (c.substituted_read != 0) injected.substitute_read(c.substituted_read, vault_before);
+
+  const Result<void> saved = save_vault(*session_, injected, random_);
+
+  if (std::string_view(c.error).empty()) {
+    ASSERT_TRUE(saved.ok()) << error_text(saved.error());
+    const auto written = testing::header_of(path());
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(session_->header, *written);
+    EXPECT_NE(session_->header.nonce, header_before.nonce);
+    if (c.prior != Prior::None) {
+      EXPECT_EQ(read_bytes(path(".bak")), vault_before);
+    }
+  } else {
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(error_text(saved.error()), expand(c.error));
+    // A system error passed on unchanged stays Io; every composed text is a Message.
+    const std::set<std::string_view> plain = {"{EIO}", "{ENOSPC}", "{EACCES}", "{EBUSY}", "{ZERO}"};
+    EXPECT_EQ(saved.error().kind(),
+              plain.count(c.error) == 1 ? AppError::Kind::Io : AppError::Kind::Message);
+    EXPECT_EQ(session_->header, header_before);
+  }
+  const std::array<std::string, 5> expected = {c.files[0], c.files[1], c.files[2], c.files[3],
+                                               c.files[4]};
+  EXPECT_EQ(disk(), expected);
+  EXPECT_EQ(std::string(session_->vault_data.entries.front().title.view()), "new");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFailurePoint, SaveOutcome, ::testing::ValuesIn(kSaveCases),
+                         [](const ::testing::TestParamInfo<SaveCase>& param_info) {
+                           std::string name;
+                           for (char ch : std::string(param_info.param.name)) {
+                             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           }
+                           return name;
+                         });
+
+// The table above must name every step a clean save performs, for each prior state.
+TEST_F(SaveFixture, OutcomeTableCoversEveryStepOfACleanSave) {
+  for (Prior prior : {Prior::None, Prior::VaultOnly, Prior::VaultAndBackup}) {
+    testing::TempDir fresh;
+    dir_ = fresh.path();
+    session_.reset();
+    build_prior(prior);
+    FaultInjectingFileOperations counting;
+    ASSERT_TRUE(save_vault(*session_, counting, random_).ok());
+    session_.reset();
+
+    std::set<std::pair<FileStep, int>> listed;
+    for (const SaveCase& c : kSaveCases) {
+      if (c.prior == prior && c.faults.size() == 1)
+        listed.insert({c.faults[0].step, c.faults[0].nth});
+    }
+    for (std::size_t s = 0; s < testing::kFileStepCount; ++s) {
+      const auto step = static_cast<FileStep>(s);
+      for (int nth = 1; nth <= counting.calls(step); ++nth) {
+        EXPECT_TRUE(listed.count({step, nth}) == 1)
+            << "prior " << static_cast<int>(prior) << ": no case fails " << testing::step_name(step)
+            << " #" << nth;
+      }
+    }
+  }
+}
+
+class StaleFiles;
+
+// Files found beside the vault before a save.
+struct StaleCase {
+  const char* name;
+  std::function<void(StaleFiles&)> arrange;
+  const char* error;
+  std::array<const char*, 5> files;
+};
+
+class StaleFiles : public SaveFixture {
+ public:
+  void run(const StaleCase& c) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir fresh;
+    dir_ = fresh.path();
+    session_.reset();
+    build_prior(Prior::VaultAndBackup);
+    c.arrange(*this);
+    const VaultHeader header_before = session_->header;
+    const Result<void> saved = save_vault(*session_, random_);
+    if (std::string_view(c.error).empty()) {
+      EXPECT_TRUE(saved.ok()) << error_text(saved.error());
+    } else {
+      ASSERT_FALSE(saved.ok());
+      EXPECT_EQ(error_text(saved.error()), expand(c.error));
+      EXPECT_EQ(session_->header, header_before);
+    }
+    const std::array<std::string, 5> expected = {c.files[0], c.files[1], c.files[2], c.files[3],
+                                                 c.files[4]};
+    EXPECT_EQ(disk(), expected);
+    session_.reset();
+  }
+
+  void copy(const char* from, const char* to) { write_bytes(path(to), read_bytes(path(from))); }
+  void garble(const char* suffix) { write_bytes(path(suffix), {'n', 'o', 't', ' ', 'a'}); }
+  void corrupt(const char* suffix) {
+    auto bytes = read_bytes(path(suffix));
+    bytes.back() ^= 0x01;
+    write_bytes(path(suffix), bytes);
+  }
+  // A sound vault file of another vault (another key) at `suffix`.
+  void foreign(const char* suffix) {
+    testing::TempDir other;
+    auto made =
+        testing::make_session((other.path() / "other.kvl").string(), "foreign", "another-key");
+    ASSERT_TRUE(made.ok());
+    ASSERT_TRUE(save_vault(made.value(), random_).ok());
+    write_bytes(path(suffix), read_bytes(other.path() / "other.kvl"));
+  }
+};
+
+TEST_F(StaleFiles, LeftoversAreDeletedOnlyWhenTheVaultVouchesForThemAndReportedOtherwise) {
+  const std::vector<StaleCase> cases = {
+      {"temp left by a crash while the vault is sound",
+       [](StaleFiles& s) { s.garble(".tmp"); },
+       "",
+       {"new", "-", "old", "-", "-"}},
+      {"vault missing, temp decrypts",
+       [](StaleFiles& s) {
+         s.copy("", ".tmp");
+         std::filesystem::remove(s.path());
+       },
+       "Rasta galiojanti atkūrimo medžiaga '{T}'. Ji nebuvo automatiškai perkelta.",
+       {"-", "old", "prev", "-", "-"}},
+      {"vault corrupt, temp decrypts",
+       [](StaleFiles& s) {
+         s.copy("", ".tmp");
+         s.corrupt("");
+       },
+       "Rasta galiojanti atkūrimo medžiaga '{T}'. Ji nebuvo automatiškai perkelta. Pagrindinio "
+       "seifo klaida: {WRONG}.",
+       {"unreadable", "old", "prev", "-", "-"}},
+      {"vault corrupt, temp unreadable",
+       [](StaleFiles& s) {
+         s.garble(".tmp");
+         s.corrupt("");
+       },
+       "Rastas laikinas seifo failas '{T}'; jis išsaugotas rankiniam atkūrimui. Pagrindinio "
+       "seifo klaida: {WRONG}.",
+       {"unreadable", "unreadable", "prev", "-", "-"}},
+      {"vault missing, temp unreadable",
+       [](StaleFiles& s) {
+         s.garble(".tmp");
+         std::filesystem::remove(s.path());
+       },
+       "Rastas laikinas seifo failas '{T}'; jis išsaugotas rankiniam atkūrimui.",
+       {"-", "unreadable", "prev", "-", "-"}},
+      {"vault corrupt, no temp",
+       [](StaleFiles& s) { s.corrupt(""); },
+       "{WRONG}",
+       {"unreadable", "-", "prev", "-", "-"}},
+      {"old backup left",
+       [](StaleFiles& s) { s.copy(".bak", ".bak.old"); },
+       "Rasta ankstesnio atsarginės kopijos keitimo atkūrimo medžiaga '{O}'; ji palikta rankiniam "
+       "atkūrimui",
+       {"old", "-", "prev", "-", "prev"}},
+      {"backup candidate left",
+       [](StaleFiles& s) { s.copy("", ".bak.tmp"); },
+       "Rasta ankstesnio atsarginės kopijos keitimo atkūrimo medžiaga '{N}'; ji palikta rankiniam "
+       "atkūrimui",
+       {"old", "-", "prev", "old", "-"}},
+      {"backup of another vault",
+       [](StaleFiles& s) { s.foreign(".bak"); },
+       "Esama atsarginė kopija '{B}' nėra galiojanti ir nebuvo pakeista: {WRONG}",
+       {"old", "-", "unreadable", "-", "-"}},
+  };
+  for (const StaleCase& c : cases) run(c);
+}
+
+TEST_F(StaleFiles, RecoveryMaterialIsReportedOnEverySaveUntilMovedAway) {
+  build_prior(Prior::VaultAndBackup);
+  copy(".bak", ".bak.old");
+  const std::string expected = expand(
+      "Rasta ankstesnio atsarginės kopijos keitimo atkūrimo medžiaga '{O}'; ji palikta rankiniam "
+      "atkūrimui");
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const Result<void> saved = save_vault(*session_, random_);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(error_text(saved.error()), expected);
+    EXPECT_FALSE(std::filesystem::exists(path(".tmp")));
+  }
+  std::filesystem::remove(path(".bak.old"));
+  EXPECT_TRUE(save_vault(*session_, random_).ok());
+  EXPECT_EQ(content(""), "new");
+}
+
+TEST_F(StaleFiles, ANewVaultBesideAForeignBackupSavesOnceThenRefusesToReplaceIt) {
+  build_prior(Prior::None);
+  foreign(".bak");
+  const auto foreign_bytes = read_bytes(path(".bak"));
+  ASSERT_TRUE(save_vault(*session_, random_).ok());
+  set_data("second");
+  const Result<void> saved = save_vault(*session_, random_);
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(error_text(saved.error()),
+            expand("Esama atsarginė kopija '{B}' nėra galiojanti ir nebuvo pakeista: {WRONG}"));
+  EXPECT_EQ(read_bytes(path(".bak")), foreign_bytes);
+  EXPECT_EQ(content(""), "new");
+}
+
+TEST_F(SaveFixture, SavedFilesAreOwnerOnlyAndTwoSavesOfTheSameDataDiffer) {
+  build_prior(Prior::VaultOnly);
+  const auto first = read_bytes(path());
+  set_data("old");
+  ASSERT_TRUE(save_vault(*session_, random_).ok());
+  EXPECT_NE(read_bytes(path()), first);
+  for (const char* suffix : {"", ".bak"}) {
+    const auto perms = std::filesystem::status(path(suffix)).permissions();
+    EXPECT_EQ(perms & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << suffix;
+  }
+}
+
+TEST_F(SaveFixture, ALostLockHandleStopsTheSaveBeforeAnythingIsWritten) {
+  build_prior(Prior::VaultOnly);
+  const std::string lock_path = session_->vault_lock.lock_path();
+  session_->vault_lock.release();
+  session_->vault_lock = VaultLock::adopt_for_test(lock_path, -1);
+  const auto before = read_bytes(path());
+  const Result<void> saved = save_vault(*session_, random_);
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(error_text(saved.error()), "Seifo užrakto rankena '" + lock_path + "' nebegalioja: " +
+                                           error_text(AppError::io_code(EBADF)));
+  EXPECT_EQ(read_bytes(path()), before);
+  EXPECT_FALSE(std::filesystem::exists(path(".tmp")));
+}
+
+TEST(SiblingPath, AppendsTheSuffixToTheWholeName) {
+  EXPECT_EQ(sibling_path("/a/kelvora.kvl", ".bak"), "/a/kelvora.kvl.bak");
+  EXPECT_EQ(sibling_path("/a/vault", ".tmp"), "/a/vault.tmp");
+  EXPECT_EQ(sibling_path("x.kvl", ".bak.old"), "x.kvl.bak.old");
+}
+
+}  // namespace
+}  // namespace kelvora::vault
