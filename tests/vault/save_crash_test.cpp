@@ -23,6 +23,8 @@ namespace kelvora::vault {
 namespace {
 
 constexpr const char* kPassword = "crash test master password";
+// Sent once the child has opened the vault and starts saving.
+constexpr std::uint64_t kReady = UINT64_MAX;
 
 // Opens the vault and saves generation after generation until killed, reporting each finished
 // save's generation on `report`. Never returns.
@@ -32,6 +34,7 @@ constexpr const char* kPassword = "crash test master password";
     auto opened = open_vault(path, secret_text(kPassword), std::nullopt, random);
     if (!opened.ok()) _exit(3);
     VaultSession session = std::move(opened).value();
+    if (::write(report, &kReady, sizeof kReady) != sizeof kReady) _exit(5);
     for (std::uint64_t generation = first;; ++generation) {
       session.vault_data = testing::marked_data(std::to_string(generation));
       if (!save_vault(session, random).ok()) _exit(4);
@@ -46,7 +49,9 @@ constexpr const char* kPassword = "crash test master password";
 std::uint64_t last_reported(int report, std::uint64_t fallback) {
   std::uint64_t generation = 0;
   std::uint64_t last = fallback;
-  while (::read(report, &generation, sizeof generation) == sizeof generation) last = generation;
+  while (::read(report, &generation, sizeof generation) == sizeof generation) {
+    if (generation != kReady) last = generation;
+  }
   return last;
 }
 
@@ -75,11 +80,23 @@ TEST(SaveCrash, AKilledSaveNeverLeavesTheVaultUnreadable) {
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> delay_us(0, 6000);
+  // Kills land anywhere within the first few saves of each child, measured on this disk.
+  std::chrono::microseconds save_time{0};
+  {
+    auto opened = open_vault(path, secret_text(kPassword), std::nullopt, random);
+    ASSERT_TRUE(opened.ok()) << error_text(opened.error());
+    const auto before = std::chrono::steady_clock::now();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(save_vault(opened.value(), random).ok());
+    save_time = std::chrono::duration_cast<std::chrono::microseconds>(
+                    std::chrono::steady_clock::now() - before) /
+                3;
+  }
+  std::uniform_int_distribution<std::int64_t> delay_us(0, 3 * save_time.count() + 100);
 
   std::uint64_t next = 1;
   std::uint64_t saved_generation = 0;  // 0: the created vault, which has no entries
   int recoveries = 0;
+  int mid_first_save = 0;  // kills before the child finished its first save
   const auto started = std::chrono::steady_clock::now();
   for (int kill = 0; kill < 30; ++kill) {
     SCOPED_TRACE("kill " + std::to_string(kill));
@@ -92,6 +109,9 @@ TEST(SaveCrash, AKilledSaveNeverLeavesTheVaultUnreadable) {
       save_until_killed(path, next, report[1]);
     }
     ::close(report[1]);
+    std::uint64_t ready = 0;
+    ASSERT_EQ(::read(report[0], &ready, sizeof ready), static_cast<ssize_t>(sizeof ready));
+    ASSERT_EQ(ready, kReady);
     std::this_thread::sleep_for(std::chrono::microseconds(delay_us(rng)));
     ::kill(child, SIGKILL);
     int status = 0;
@@ -99,6 +119,7 @@ TEST(SaveCrash, AKilledSaveNeverLeavesTheVaultUnreadable) {
     ASSERT_TRUE(WIFSIGNALED(status))
         << "the saving child stopped on its own, status " << WEXITSTATUS(status);
     const std::uint64_t finished = last_reported(report[0], saved_generation);
+    if (finished == saved_generation) ++mid_first_save;
     ::close(report[0]);
 
     // The next open: V must open, whatever the kill left beside it.
@@ -145,7 +166,9 @@ TEST(SaveCrash, AKilledSaveNeverLeavesTheVaultUnreadable) {
     ++next;
     ASSERT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(120));
   }
-  std::cout << "[ info     ] " << recoveries << " of 30 kills left recovery material\n";
+  std::cout << "[ info     ] save " << save_time.count() << " us; " << mid_first_save
+            << " of 30 kills within a child's first save; " << recoveries
+            << " left rotation leftovers\n";
 }
 
 }  // namespace
