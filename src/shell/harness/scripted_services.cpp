@@ -1,0 +1,99 @@
+#include "shell/harness/scripted_services.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace kelvora::shell::harness {
+
+Result<void> ScriptedClipboard::write_text(const SecretText& text) {
+  std::lock_guard lock(mutex_);
+  content_ = text.clone();
+  return success();
+}
+
+void ScriptedClipboard::clear_if_still_holds(SecretText text) {
+  std::lock_guard lock(mutex_);
+  if (content_ && *content_ == text) content_.reset();
+}
+
+std::optional<SecretText> ScriptedClipboard::read() const {
+  std::lock_guard lock(mutex_);
+  if (!content_) return std::nullopt;
+  return content_->clone();
+}
+
+void ScriptedClipboard::set(SecretText text) {
+  std::lock_guard lock(mutex_);
+  content_ = std::move(text);
+}
+
+Result<void> ScriptedBrowser::open_uri(const std::string& uri) {
+  std::lock_guard lock(mutex_);
+  opened_.push_back(uri);
+  return success();
+}
+
+std::vector<std::string> ScriptedBrowser::opened() const {
+  std::lock_guard lock(mutex_);
+  return opened_;
+}
+
+namespace {
+
+Timestamp real_time() {
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(since_epoch);
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch - seconds);
+  return Timestamp{static_cast<std::int64_t>(seconds.count()),
+                   static_cast<std::uint32_t>(nanos.count())};
+}
+
+}  // namespace
+
+Timestamp ScriptedClock::now() const {
+  std::lock_guard lock(mutex_);
+  return fixed_ ? *fixed_ : real_time();
+}
+
+void ScriptedClock::set(Timestamp time) {
+  std::lock_guard lock(mutex_);
+  fixed_ = time;
+}
+
+void ScriptedClock::advance(std::uint64_t seconds) {
+  std::lock_guard lock(mutex_);
+  Timestamp time = fixed_ ? *fixed_ : real_time();
+  const auto room =
+      static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() - time.seconds);
+  time.seconds += static_cast<std::int64_t>(std::min(seconds, room));
+  fixed_ = time;
+}
+
+void ScriptedTimers::schedule(std::chrono::seconds delay, std::function<void()> task) {
+  std::lock_guard lock(mutex_);
+  const auto wait = static_cast<std::uint64_t>(std::max<std::int64_t>(delay.count(), 0));
+  pending_.push_back(Timer{elapsed_ + wait, next_sequence_++, std::move(task)});
+}
+
+void ScriptedTimers::advance(std::uint64_t seconds) {
+  std::unique_lock lock(mutex_);
+  elapsed_ += seconds;
+  for (;;) {
+    auto due =
+        std::min_element(pending_.begin(), pending_.end(), [](const Timer& a, const Timer& b) {
+          return a.due != b.due ? a.due < b.due : a.sequence < b.sequence;
+        });
+    if (due == pending_.end() || due->due > elapsed_) return;
+    std::function<void()> task = std::move(due->task);
+    pending_.erase(due);
+    lock.unlock();  // a timer may schedule another
+    try {
+      task();
+    } catch (...) {
+      // A timer's fault ends that timer only, as on the UI loop.
+    }
+    lock.lock();
+  }
+}
+
+}  // namespace kelvora::shell::harness
