@@ -55,10 +55,12 @@ TEST(JsonReader, SyntaxErrorsCarryTheirMessageAndPosition) {
       {"-x", "invalid number at line 1 column 2"},
       {"1.x", "invalid number at line 1 column 3"},
       {"1ex", "invalid number at line 1 column 3"},
-      {"\"a\x01\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 "
-                    "column 3"},
-      {"\"a\nb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 2 "
-                   "column 0"},
+      {"\"a\x01\"",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 "
+       "column 3"},
+      {"\"a\nb\"",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 2 "
+       "column 0"},
       {"{1:2}", "key must be a string at line 1 column 2"},
       {"{\"a\":1,2:3}", "key must be a string at line 1 column 8"},
       {"[1,]", "trailing comma at line 1 column 4"},
@@ -185,8 +187,7 @@ TEST(JsonReader, TreeKeepsKeysSortedByBytesAndTheLastDuplicate) {
   EXPECT_EQ(object.find("a")->as_u64(), 5u);
   ASSERT_NE(object.find("z"), nullptr);
   EXPECT_TRUE(object.find("z")->is_object());
-  EXPECT_EQ(write_value(parsed.value()).view(),
-            R"({"B":4,"a":5,"z":{"k":[true,null]},"ä":2})");
+  EXPECT_EQ(write_value(parsed.value()).view(), R"({"B":4,"a":5,"z":{"k":[true,null]},"ä":2})");
 }
 
 std::string nested_arrays(std::size_t levels) {
@@ -259,8 +260,9 @@ TEST(JsonReader, SkipIsIterativeAndChecksGrammarOnly) {
       {"[1.]", "invalid number at line 1 column 4"},
       {"[\"\\x\"]", "invalid escape at line 1 column 4"},
       {"[\"\\u12g4\"]", "invalid escape at line 1 column 7"},
-      {"[\"a\tb\"]", "control character (\\u0000-\\u001F) found while parsing a string at line 1 "
-                     "column 4"},
+      {"[\"a\tb\"]",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 "
+       "column 4"},
       {"[[[", "EOF while parsing a list at line 1 column 3"},
       {"{\"a\":", "EOF while parsing a value at line 1 column 5"},
       {"", "EOF while parsing a value at line 1 column 0"},

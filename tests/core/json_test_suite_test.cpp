@@ -56,10 +56,10 @@ std::string skip_outcome(std::string_view text) {
   return finished.ok() ? "accepted" : error_text(finished.error());
 }
 
-#define SKIP_WITHOUT_SUITE(files)                                                      \
-  if ((files).empty()) {                                                               \
-    GTEST_SKIP() << "json-test-suite not found (set KELVORA_TESTDATA or provide "      \
-                    "../shared/testdata/json-test-suite)";                             \
+#define SKIP_WITHOUT_SUITE(files)                                                 \
+  if ((files).empty()) {                                                          \
+    GTEST_SKIP() << "json-test-suite not found (set KELVORA_TESTDATA or provide " \
+                    "../shared/testdata/json-test-suite)";                        \
   }
 
 TEST(JsonTestSuite, AcceptsEveryValidFileAndWritesItBackUnchangedInMeaning) {
@@ -106,10 +106,8 @@ TEST(JsonTestSuite, ImplementationDefinedFilesHaveTheirChosenOutcome) {
       {"i_number_neg_int_huge_exp.json", {"number out of range at line 1 column 9", "accepted"}},
       {"i_number_pos_double_huge_exp.json",
        {"number out of range at line 1 column 10", "accepted"}},
-      {"i_number_real_neg_overflow.json",
-       {"number out of range at line 1 column 15", "accepted"}},
-      {"i_number_real_pos_overflow.json",
-       {"number out of range at line 1 column 14", "accepted"}},
+      {"i_number_real_neg_overflow.json", {"number out of range at line 1 column 15", "accepted"}},
+      {"i_number_real_pos_overflow.json", {"number out of range at line 1 column 14", "accepted"}},
       {"i_number_real_underflow.json", {"accepted", "accepted"}},
       {"i_number_too_big_neg_int.json", {"accepted", "accepted"}},
       {"i_number_too_big_pos_int.json", {"accepted", "accepted"}},
@@ -192,8 +190,7 @@ TEST(JsonTestSuite, ImplementationDefinedNumbersReadAsChosen) {
       {"[-1e-400]", "[-0.0]"},
       {"[100000000000000000000]", "[1e20]"},
       {"[-123123123123123123123123123123]", "[-1.2312312312312312e29]"},
-      {"[-237462374673276894279832749832423479823246327846]",
-       "[-2.374623746732769e47]"},
+      {"[-237462374673276894279832749832423479823246327846]", "[-2.374623746732769e47]"},
   };
   for (const auto& c : cases) {
     auto parsed = parse_value(c.text);

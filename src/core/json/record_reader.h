@@ -18,12 +18,18 @@
 //   constexpr json::Field kCategoryFields[] = {{"id"}, {"name"}};
 //   constexpr json::RecordShape kCategory{"Category", kCategoryFields};
 //   Category category;
-//   KELVORA_TRY(json::read_record(reader, kCategory, [&](std::size_t field) -> Result<void> {
-//     switch (field) {
-//       case 0: { KELVORA_TRY_ASSIGN(category.id, json::read_uuid_with(reader, parse_uuid)); ... }
-//       default: { KELVORA_TRY_ASSIGN(category.name, json::read_text(reader)); return success(); }
+//   auto read_field = [&](std::size_t field) -> Result<void> {
+//     if (field == 0) {
+//       KELVORA_TRY_ASSIGN(category.id, json::read_uuid_with(reader, parse_uuid));
+//     } else {
+//       KELVORA_TRY_ASSIGN(category.name, json::read_text(reader));
 //     }
-//   }));
+//     return success();
+//   };
+//   KELVORA_TRY(json::read_record(reader, kCategory, read_field));
+//
+// (Name the lambda as above: a KELVORA_TRY around a lambda that itself uses KELVORA_TRY
+// trips -Wshadow.)
 //
 // Optional fields keep whatever the caller set before the call (set the defaults first).
 // Every error carries the position of the note on reading records: data errors on a scalar at
