@@ -3,6 +3,7 @@
 #include <array>
 
 #include "shell/build_info.h"
+#include "shell/password_commands.h"
 #include "shell/vault_lock_command.h"
 
 namespace kelvora::shell {
@@ -13,6 +14,11 @@ namespace {
 // command lands. `true` marks the commands that run on the task pool (they may show a dialog).
 constexpr std::array kCommands = {
     CommandSpec{"lock_vault", false, &run_lock_vault},
+    CommandSpec{"generate_password", false, &run_generate_password},
+    CommandSpec{"password_generator_info", false, &run_password_generator_info},
+    CommandSpec{"generate_advanced_password", false, &run_generate_advanced_password},
+    CommandSpec{"generate_passphrase", false, &run_generate_passphrase},
+    CommandSpec{"security_health_report", false, &run_security_health_report},
     CommandSpec{"get_build_info", false, &run_get_build_info},
 };
 

@@ -1,0 +1,106 @@
+#include "passwords/security_health_json.h"
+
+#include <cstddef>
+#include <string>
+
+namespace kelvora::passwords {
+
+namespace {
+
+// The fixed part of one finding: keys, two UUIDs, enumeration texts, nulls and brackets.
+constexpr std::size_t kFindingFixedBytes = 256;
+constexpr std::size_t kReasonBytes = 24;
+constexpr std::size_t kReportFixedBytes = 512;
+
+std::size_t expected_size(const SecurityHealthReport& report) {
+  std::size_t bytes = kReportFixedBytes;
+  for (const SecurityFinding& finding : report.findings) {
+    bytes += kFindingFixedBytes + finding.reasons.size() * kReasonBytes + finding.title.size() +
+             finding.username.size() + finding.category_name.size();
+  }
+  return bytes;
+}
+
+void write_counter(json::Writer& writer, std::string_view key, std::uint64_t value) {
+  writer.key(key);
+  writer.u64(value);
+}
+
+}  // namespace
+
+void write_password_strength(json::Writer& writer, PasswordStrength strength) {
+  writer.string(password_strength_text(strength));
+}
+
+void write_finding_type(json::Writer& writer, FindingType type) {
+  writer.string(finding_type_text(type));
+}
+
+void write_severity(json::Writer& writer, Severity severity) {
+  writer.string(severity_text(severity));
+}
+
+void write_security_finding(json::Writer& writer, const SecurityFinding& finding) {
+  writer.begin_object();
+  writer.key("entryId");
+  writer.string(finding.entry_id.to_string());
+  writer.key("title");
+  writer.string(finding.title);
+  writer.key("username");
+  writer.string(finding.username);
+  writer.key("categoryId");
+  writer.string(finding.category_id.to_string());
+  writer.key("categoryName");
+  writer.string(finding.category_name);
+  writer.key("findingType");
+  write_finding_type(writer, finding.finding_type);
+  writer.key("severity");
+  write_severity(writer, finding.severity);
+  writer.key("strength");
+  if (finding.strength) {
+    write_password_strength(writer, *finding.strength);
+  } else {
+    writer.null();
+  }
+  writer.key("ageDays");
+  if (finding.age_days) {
+    writer.i64(*finding.age_days);
+  } else {
+    writer.null();
+  }
+  writer.key("reusedGroupSize");
+  if (finding.reused_group_size) {
+    writer.u64(*finding.reused_group_size);
+  } else {
+    writer.null();
+  }
+  writer.key("reasons");
+  writer.begin_array();
+  for (const WeaknessReason reason : finding.reasons) writer.string(weakness_reason_text(reason));
+  writer.end_array();
+  writer.end_object();
+}
+
+SecretText write_security_health_report(const SecurityHealthReport& report) {
+  json::Writer writer;
+  writer.reserve(expected_size(report));
+  writer.begin_object();
+  write_counter(writer, "totalEntries", report.total_entries);
+  write_counter(writer, "entriesWithPassword", report.entries_with_password);
+  write_counter(writer, "strongCount", report.strong_count);
+  write_counter(writer, "reasonableCount", report.reasonable_count);
+  write_counter(writer, "weakCount", report.weak_count);
+  write_counter(writer, "reusedGroupCount", report.reused_group_count);
+  write_counter(writer, "reusedEntryCount", report.reused_entry_count);
+  write_counter(writer, "oldCount", report.old_count);
+  write_counter(writer, "unknownAgeCount", report.unknown_age_count);
+  write_counter(writer, "score", report.score);
+  writer.key("findings");
+  writer.begin_array();
+  for (const SecurityFinding& finding : report.findings) write_security_finding(writer, finding);
+  writer.end_array();
+  writer.end_object();
+  return writer.take();
+}
+
+}  // namespace kelvora::passwords
