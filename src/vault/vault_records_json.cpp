@@ -1,0 +1,271 @@
+#include "vault/vault_records_json.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "core/json/record_reader.h"
+#include "core/timestamp.h"
+#include "core/uuid.h"
+
+namespace kelvora::vault {
+namespace {
+
+constexpr json::Field kVaultDataFields[] = {
+    {"schemaVersion", false}, {"categories"}, {"entries"}, {"extensions", false}};
+constexpr json::RecordShape kVaultDataShape{"VaultData", kVaultDataFields};
+
+constexpr json::Field kCategoryFields[] = {{"id"}, {"name"}};
+constexpr json::RecordShape kCategoryShape{"Category", kCategoryFields};
+
+constexpr json::Field kEntryFields[] = {{"id"},
+                                        {"title"},
+                                        {"username"},
+                                        {"password"},
+                                        {"url"},
+                                        {"notes"},
+                                        {"categoryId"},
+                                        {"totpSecret"},
+                                        {"updatedAt"},
+                                        {"passwordChangedAt", false},
+                                        {"extensions", false}};
+constexpr json::RecordShape kEntryShape{"Entry", kEntryFields};
+
+constexpr json::Field kEnvelopeFields[] = {{"schemaVersion", false}, {"namespaces", false}};
+constexpr json::RecordShape kEnvelopeShape{"ExtensionEnvelope", kEnvelopeFields};
+
+constexpr json::Field kVersionedFields[] = {{"schemaVersion", false}, {"data"}};
+constexpr json::RecordShape kVersionedShape{"VersionedExtension", kVersionedFields};
+
+constexpr std::string_view kExpectSequence = "a sequence";
+constexpr std::string_view kExpectMap = "a map";
+
+Result<void> read_text_into(json::Reader& reader, SecretText& out) {
+  KELVORA_TRY_ASSIGN(out, json::read_text(reader));
+  return success();
+}
+
+Result<void> read_uuid_into(json::Reader& reader, Uuid& out) {
+  KELVORA_TRY_ASSIGN(out, json::read_uuid_with(reader, parse_uuid));
+  return success();
+}
+
+Result<void> read_time_into(json::Reader& reader, Timestamp& out) {
+  KELVORA_TRY_ASSIGN(out, json::read_time_with(reader, parse_rfc3339));
+  return success();
+}
+
+Result<void> read_u32_into(json::Reader& reader, std::uint32_t& out) {
+  KELVORA_TRY_ASSIGN(out, json::read_u32(reader));
+  return success();
+}
+
+// Keeps the namespaces sorted by name bytes; a repeated name replaces the earlier value.
+void put_namespace(ExtensionEnvelope& envelope, std::string&& name, VersionedExtension&& value) {
+  auto& spaces = envelope.namespaces;
+  const auto at = std::lower_bound(
+      spaces.begin(), spaces.end(), name,
+      [](const auto& member, const std::string& key) { return member.first < key; });
+  if (at != spaces.end() && at->first == name) {
+    at->second = std::move(value);
+  } else {
+    spaces.emplace(at, std::move(name), std::move(value));
+  }
+}
+
+}  // namespace
+
+Result<void> read_versioned_extension_json(json::Reader& reader, VersionedExtension& out) {
+  out.schema_version = 1;
+  return json::read_record(reader, kVersionedShape, [&](std::size_t field) -> Result<void> {
+    if (field == 0) return read_u32_into(reader, out.schema_version);
+    KELVORA_TRY_ASSIGN(json::Value data, reader.read_value());
+    out.data = std::move(data);
+    return success();
+  });
+}
+
+Result<void> read_extension_envelope_json(json::Reader& reader, ExtensionEnvelope& out) {
+  out.schema_version = 1;
+  return json::read_record(reader, kEnvelopeShape, [&](std::size_t field) -> Result<void> {
+    if (field == 0) return read_u32_into(reader, out.schema_version);
+    return json::read_map(reader, kExpectMap, [&](std::string&& name) -> Result<void> {
+      VersionedExtension extension;
+      KELVORA_TRY(read_versioned_extension_json(reader, extension));
+      put_namespace(out, std::move(name), std::move(extension));
+      return success();
+    });
+  });
+}
+
+Result<void> read_category_json(json::Reader& reader, Category& out) {
+  return json::read_record(reader, kCategoryShape, [&](std::size_t field) -> Result<void> {
+    if (field == 0) return read_uuid_into(reader, out.id);
+    return read_text_into(reader, out.name);
+  });
+}
+
+Result<void> read_entry_json(json::Reader& reader, Entry& out) {
+  out.password_changed_at.reset();
+  out.extensions = ExtensionEnvelope{};
+  return json::read_record(reader, kEntryShape, [&](std::size_t field) -> Result<void> {
+    switch (field) {
+      case 0:
+        return read_uuid_into(reader, out.id);
+      case 1:
+        return read_text_into(reader, out.title);
+      case 2:
+        return read_text_into(reader, out.username);
+      case 3:
+        return read_text_into(reader, out.password);
+      case 4:
+        return read_text_into(reader, out.url);
+      case 5:
+        return read_text_into(reader, out.notes);
+      case 6:
+        return read_uuid_into(reader, out.category_id);
+      case 7:
+        return read_text_into(reader, out.totp_secret);
+      case 8:
+        return read_time_into(reader, out.updated_at);
+      case 9: {
+        KELVORA_TRY_ASSIGN(const bool none, json::read_null_if_present(reader));
+        if (none) {
+          out.password_changed_at.reset();
+          return success();
+        }
+        Timestamp changed;
+        KELVORA_TRY(read_time_into(reader, changed));
+        out.password_changed_at = changed;
+        return success();
+      }
+      default:
+        return read_extension_envelope_json(reader, out.extensions);
+    }
+  });
+}
+
+Result<VaultData> read_vault_data_json(std::string_view text) {
+  VaultData data;
+  KELVORA_TRY(json::read_whole_text(text, [&](json::Reader& reader) -> Result<void> {
+    return json::read_record(reader, kVaultDataShape, [&](std::size_t field) -> Result<void> {
+      switch (field) {
+        case 0:
+          return read_u32_into(reader, data.schema_version);
+        case 1:
+          // A repeated key is refused before its value is read, so each list is read once.
+          return json::read_sequence(reader, kExpectSequence, [&]() -> Result<void> {
+            data.categories.emplace_back();
+            return read_category_json(reader, data.categories.back());
+          });
+        case 2:
+          return json::read_sequence(reader, kExpectSequence, [&]() -> Result<void> {
+            data.entries.emplace_back();
+            return read_entry_json(reader, data.entries.back());
+          });
+        default:
+          return read_extension_envelope_json(reader, data.extensions);
+      }
+    });
+  }));
+  return data;
+}
+
+Result<VaultData> read_vault_data_json(std::span<const std::uint8_t> bytes) {
+  return read_vault_data_json(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+void write_versioned_extension_json(json::Writer& writer, const VersionedExtension& extension) {
+  writer.begin_object();
+  writer.key("schemaVersion");
+  writer.u64(extension.schema_version);
+  writer.key("data");
+  writer.value(extension.data);
+  writer.end_object();
+}
+
+void write_extension_envelope_json(json::Writer& writer, const ExtensionEnvelope& envelope) {
+  writer.begin_object();
+  writer.key("schemaVersion");
+  writer.u64(envelope.schema_version);
+  writer.key("namespaces");
+  writer.begin_object();
+  for (const auto& [name, extension] : envelope.namespaces) {
+    writer.key(name);
+    write_versioned_extension_json(writer, extension);
+  }
+  writer.end_object();
+  writer.end_object();
+}
+
+void write_extensions_field(json::Writer& writer, const ExtensionEnvelope& envelope) {
+  if (envelope.namespaces.empty()) return;
+  writer.key("extensions");
+  write_extension_envelope_json(writer, envelope);
+}
+
+void write_category_json(json::Writer& writer, const Category& category) {
+  writer.begin_object();
+  writer.key("id");
+  writer.string(category.id.to_string());
+  writer.key("name");
+  writer.string(category.name);
+  writer.end_object();
+}
+
+void write_entry_json(json::Writer& writer, const Entry& entry) {
+  writer.begin_object();
+  writer.key("id");
+  writer.string(entry.id.to_string());
+  writer.key("title");
+  writer.string(entry.title);
+  writer.key("username");
+  writer.string(entry.username);
+  writer.key("password");
+  writer.string(entry.password);
+  writer.key("url");
+  writer.string(entry.url);
+  writer.key("notes");
+  writer.string(entry.notes);
+  writer.key("categoryId");
+  writer.string(entry.category_id.to_string());
+  writer.key("totpSecret");
+  writer.string(entry.totp_secret);
+  writer.key("updatedAt");
+  writer.string(format_rfc3339(entry.updated_at));
+  if (entry.password_changed_at) {
+    writer.key("passwordChangedAt");
+    writer.string(format_rfc3339(*entry.password_changed_at));
+  }
+  write_extensions_field(writer, entry.extensions);
+  writer.end_object();
+}
+
+SecretText write_vault_data_json(const VaultData& data, json::Layout layout) {
+  // A rough size up front keeps the secret text from being copied while it grows.
+  std::size_t estimate = 128;
+  for (const auto& category : data.categories) estimate += category.name.size() + 64;
+  for (const auto& entry : data.entries) {
+    estimate += entry.title.size() + entry.username.size() + entry.password.size() +
+                entry.url.size() + entry.notes.size() + entry.totp_secret.size() + 320;
+  }
+  json::Writer writer(layout);
+  writer.reserve(estimate + estimate / 8);
+  writer.begin_object();
+  writer.key("schemaVersion");
+  writer.u64(data.schema_version);
+  writer.key("categories");
+  writer.begin_array();
+  for (const auto& category : data.categories) write_category_json(writer, category);
+  writer.end_array();
+  writer.key("entries");
+  writer.begin_array();
+  for (const auto& entry : data.entries) write_entry_json(writer, entry);
+  writer.end_array();
+  write_extensions_field(writer, data.extensions);
+  writer.end_object();
+  return writer.take();
+}
+
+}  // namespace kelvora::vault

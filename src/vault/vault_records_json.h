@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "core/json/reader.h"
+#include "core/json/writer.h"
+#include "core/result.h"
+#include "core/secret_buffer.h"
+#include "vault/vault_records.h"
+
+namespace kelvora::vault {
+
+// The JSON form of the stored records: the vault payload (compact) and the plain JSON export
+// (indented). Each record is read as an object (keys in any order, unknown keys skipped) or as
+// an array (fields by position); every failure is a Json error with line and column.
+
+// Reads a decrypted payload in one pass straight into the records; only extension `data` is
+// held as a tree. Nothing but whitespace may surround the value.
+Result<VaultData> read_vault_data_json(std::span<const std::uint8_t> bytes);
+Result<VaultData> read_vault_data_json(std::string_view text);
+
+// The records one by one, with the reader standing just before the record's value.
+Result<void> read_category_json(json::Reader& reader, Category& out);
+Result<void> read_entry_json(json::Reader& reader, Entry& out);
+Result<void> read_extension_envelope_json(json::Reader& reader, ExtensionEnvelope& out);
+Result<void> read_versioned_extension_json(json::Reader& reader, VersionedExtension& out);
+
+// Writes the whole vault data: schemaVersion, categories, entries, and extensions only when the
+// vault's envelope has a namespace. The text holds every secret of the vault.
+SecretText write_vault_data_json(const VaultData& data, json::Layout layout);
+
+// The record writers, serving both layouts (and the vault view, for categories).
+void write_category_json(json::Writer& writer, const Category& category);
+void write_entry_json(json::Writer& writer, const Entry& entry);
+void write_extension_envelope_json(json::Writer& writer, const ExtensionEnvelope& envelope);
+void write_versioned_extension_json(json::Writer& writer, const VersionedExtension& extension);
+
+// The "extensions" key and its envelope, inside an open Entry or VaultData object. Writes
+// nothing when the envelope has no namespace, whatever its schemaVersion.
+void write_extensions_field(json::Writer& writer, const ExtensionEnvelope& envelope);
+
+}  // namespace kelvora::vault
