@@ -4,6 +4,7 @@
 
 #include "shell/build_info.h"
 #include "shell/password_commands.h"
+#include "shell/vault_commands.h"
 #include "shell/vault_lock_command.h"
 
 namespace kelvora::shell {
@@ -14,12 +15,21 @@ namespace {
 // command lands. `true` marks the commands that run on the task pool (they may show a dialog).
 constexpr std::array kCommands = {
     CommandSpec{"lock_vault", false, &run_lock_vault},
+    CommandSpec{"add_category", false, &run_add_category},
+    CommandSpec{"rename_category", false, &run_rename_category},
+    CommandSpec{"get_entry_detail", false, &run_get_entry_detail},
+    CommandSpec{"reveal_entry_password", false, &run_reveal_entry_password},
+    CommandSpec{"add_or_update_entry", false, &run_add_or_update_entry},
     CommandSpec{"generate_password", false, &run_generate_password},
     CommandSpec{"password_generator_info", false, &run_password_generator_info},
     CommandSpec{"generate_advanced_password", false, &run_generate_advanced_password},
     CommandSpec{"generate_passphrase", false, &run_generate_passphrase},
     CommandSpec{"security_health_report", false, &run_security_health_report},
     CommandSpec{"get_build_info", false, &run_get_build_info},
+    CommandSpec{"create_vault", true, &run_create_vault},
+    CommandSpec{"unlock_vault", true, &run_unlock_vault},
+    CommandSpec{"delete_entry", true, &run_delete_entry},
+    CommandSpec{"delete_category", true, &run_delete_category},
 };
 
 }  // namespace

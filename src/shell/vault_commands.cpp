@@ -1,0 +1,155 @@
+#include "shell/vault_commands.h"
+
+#include <fmt/format.h>
+
+#include "core/unicode_text.h"
+#include "shell/argument_readers.h"
+#include "shell/command_reply.h"
+#include "shell/file_dialogs.h"
+#include "vault/entry_editing.h"
+#include "vault/page_records.h"
+#include "vault/session_access.h"
+#include "vault/vault_change.h"
+#include "vault/vault_deletion.h"
+#include "vault/vault_files.h"
+
+namespace kelvora::shell {
+namespace {
+
+constexpr std::size_t kMaxMasterPasswordBytes = 4096;
+constexpr std::size_t kMinMasterPasswordChars = 14;
+
+SecretText view_reply(const vault::VaultView& view) { return vault::serialize_vault_view(view); }
+
+using DeleteBody = Result<vault::VaultView> (*)(vault::VaultSession&, vault::FileOperations&,
+                                                RandomSource&, const Uuid&, SecretText,
+                                                std::optional<std::string>);
+
+// The shared road of the two deletions: snapshot, keyfile dialog with no mutex held, re-check,
+// then the verified body under the re-taken mutex.
+Result<SecretText> run_deletion(CommandContext& context, json::Value& payload, DeleteBody body) {
+  KELVORA_TRY_ASSIGN(Uuid id, read_uuid_arg(context, payload, "id"));
+  KELVORA_TRY_ASSIGN(SecretText password, read_text_arg(context, payload, "masterPassword"));
+  KELVORA_TRY(check_master_password_length(password));
+  KELVORA_TRY_ASSIGN(vault::SessionSnapshot snapshot, vault::snapshot_session(context.state));
+  KELVORA_TRY_ASSIGN(auto keyfile, pick_keyfile(context.host.dialogs(), snapshot.requires_keyfile));
+  KELVORA_TRY_ASSIGN(vault::SessionAccess access,
+                     vault::check_session_unchanged(context.state, snapshot.session_id));
+  vault::PosixFileOperations files;
+  KELVORA_TRY_ASSIGN(vault::VaultView view, body(access.session(), files, context.host.random(),
+                                                 id, std::move(password), std::move(keyfile)));
+  return view_reply(view);
+}
+
+}  // namespace
+
+Result<void> check_master_password_length(const SecretText& password) {
+  if (password.size() > kMaxMasterPasswordBytes) {
+    return AppError::message(
+        fmt::format("Pagrindinis slaptažodis negali viršyti {} baitų", kMaxMasterPasswordBytes));
+  }
+  return success();
+}
+
+Result<SecretText> run_create_vault(CommandContext& context, json::Value& payload) {
+  KELVORA_TRY_ASSIGN(SecretText password, read_text_arg(context, payload, "password"));
+  KELVORA_TRY_ASSIGN(bool require_keyfile, read_bool_arg(context, payload, "requireKeyfile"));
+  KELVORA_TRY(check_master_password_length(password));
+  if (count_characters(password.view()) < kMinMasterPasswordChars) {
+    return AppError::message(
+        fmt::format("Pagrindinis slaptažodis turi būti bent {} simbolių", kMinMasterPasswordChars));
+  }
+  KELVORA_TRY_ASSIGN(auto picked, pick_save_file(context.host.dialogs(), "Sukurti Kelvora seifą",
+                                                 "kelvora.kvl", "Kelvora", {"kvl"}));
+  KELVORA_TRY_ASSIGN(std::string path, selection_cancelled_error(std::move(picked), kVaultFileLabel));
+  KELVORA_TRY_ASSIGN(auto keyfile, pick_keyfile(context.host.dialogs(), require_keyfile));
+  const vault::NewVaultCosts costs{context.new_vault_costs.memory_kib,
+                                   context.new_vault_costs.iterations,
+                                   context.new_vault_costs.lanes};
+  auto created = vault::create_vault_file(std::move(path), std::move(password), std::move(keyfile),
+                                          require_keyfile, context.host.random(),
+                                          context.host.clock(), costs);
+  KELVORA_TRY_ASSIGN(vault::VaultView view,
+                     vault::install_session(context.state, std::move(created)));
+  return view_reply(view);
+}
+
+Result<SecretText> run_unlock_vault(CommandContext& context, json::Value& payload) {
+  KELVORA_TRY_ASSIGN(SecretText password, read_text_arg(context, payload, "password"));
+  KELVORA_TRY(check_master_password_length(password));
+  KELVORA_TRY_ASSIGN(auto picked, pick_open_file(context.host.dialogs(), "Atidaryti Kelvora seifą",
+                                                 "Kelvora", {"kvl"}));
+  KELVORA_TRY_ASSIGN(std::string path, selection_cancelled_error(std::move(picked), kVaultFileLabel));
+  KELVORA_TRY_ASSIGN(bool requires_keyfile, vault::read_vault_header(path));
+  KELVORA_TRY_ASSIGN(auto keyfile, pick_keyfile(context.host.dialogs(), requires_keyfile));
+  auto opened = vault::open_vault(std::move(path), std::move(password), std::move(keyfile),
+                                  context.host.random());
+  KELVORA_TRY_ASSIGN(vault::VaultView view,
+                     vault::install_session(context.state, std::move(opened)));
+  return view_reply(view);
+}
+
+Result<SecretText> run_add_category(CommandContext& context, json::Value& payload) {
+  KELVORA_TRY_ASSIGN(SecretText name, read_text_arg(context, payload, "name"));
+  KELVORA_TRY_ASSIGN(vault::SessionAccess access, vault::with_session(context.state));
+  KELVORA_TRY_ASSIGN(vault::VaultView view,
+                     vault::change_vault(access.session(), context.host.random(),
+                                         [&](vault::VaultData& data) {
+                                           return vault::apply_new_category(data, name.view(),
+                                                                            context.host.random());
+                                         }));
+  return view_reply(view);
+}
+
+Result<SecretText> run_rename_category(CommandContext& context, json::Value& payload) {
+  KELVORA_TRY_ASSIGN(Uuid id, read_uuid_arg(context, payload, "id"));
+  KELVORA_TRY_ASSIGN(SecretText name, read_text_arg(context, payload, "name"));
+  KELVORA_TRY_ASSIGN(vault::SessionAccess access, vault::with_session(context.state));
+  KELVORA_TRY_ASSIGN(vault::VaultView view,
+                     vault::change_vault(access.session(), context.host.random(),
+                                         [&](vault::VaultData& data) {
+                                           return vault::apply_category_rename(data, id,
+                                                                               name.view());
+                                         }));
+  return view_reply(view);
+}
+
+Result<SecretText> run_get_entry_detail(CommandContext& context, json::Value& payload) {
+  KELVORA_TRY_ASSIGN(Uuid id, read_uuid_arg(context, payload, "id"));
+  KELVORA_TRY_ASSIGN(vault::SessionAccess access, vault::with_session(context.state));
+  const vault::Entry* entry = vault::find_entry(access->vault_data, id);
+  if (entry == nullptr) return vault::entry_not_found_error();
+  return vault::serialize_entry_detail(vault::to_entry_detail(*entry));
+}
+
+Result<SecretText> run_reveal_entry_password(CommandContext& context, json::Value& payload) {
+  KELVORA_TRY_ASSIGN(Uuid id, read_uuid_arg(context, payload, "id"));
+  KELVORA_TRY_ASSIGN(vault::SessionAccess access, vault::with_session(context.state));
+  const vault::Entry* entry = vault::find_entry(access->vault_data, id);
+  if (entry == nullptr) return vault::entry_not_found_error();
+  return string_reply(entry->password.clone());
+}
+
+Result<SecretText> run_add_or_update_entry(CommandContext& context, json::Value& payload) {
+  KELVORA_TRY_ASSIGN(vault::EntryInput input,
+                     read_converted_arg(context, payload, "input", vault::read_entry_input));
+  KELVORA_TRY_ASSIGN(vault::SessionAccess access, vault::with_session(context.state));
+  KELVORA_TRY_ASSIGN(vault::VaultView view,
+                     vault::change_vault(access.session(), context.host.random(),
+                                         [&](vault::VaultData& data) {
+                                           return vault::apply_entry_input(
+                                               data, std::move(input), context.host.clock(),
+                                               context.host.random());
+                                         }));
+  return view_reply(view);
+}
+
+Result<SecretText> run_delete_entry(CommandContext& context, json::Value& payload) {
+  return run_deletion(context, payload, &vault::delete_entry_verified);
+}
+
+Result<SecretText> run_delete_category(CommandContext& context, json::Value& payload) {
+  return run_deletion(context, payload, &vault::delete_category_verified);
+}
+
+}  // namespace kelvora::shell
