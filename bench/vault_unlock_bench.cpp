@@ -1,0 +1,198 @@
+// Unlocking a vault (key derivation, decryption, reading the records) against the bare Argon2id
+// derivation at the same costs, measured in the same run. The counter `ratio_to_derivation` is
+// the unlock time divided by the derivation time (target: at most 1.10 at 10,000 entries with the
+// default costs); `peak_rss_growth_kib` is how far one unlock raises the resident set above what
+// the process held before it (measured in a forked child).
+//
+// KELVORA_BENCH_ARGON2="memoryKib,iterations,lanes" overrides the default costs 65536,3,4.
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/base64.h"
+#include "core/random_source.h"
+#include "core/uuid.h"
+#include "vault/key_derivation.h"
+#include "vault/vault_crypto.h"
+#include "vault/vault_file_layout.h"
+#include "vault/vault_files.h"
+
+namespace {
+
+using namespace kelvora;
+using namespace kelvora::vault;
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr std::string_view kPassword = "correct horse battery staple";
+
+VaultHeader bench_header() {
+  VaultHeader header;
+  header.version = 2;
+  header.salt = encode_base64(std::vector<std::uint8_t>(16, 0x5c));
+  header.nonce = encode_base64(std::vector<std::uint8_t>(12, 0x01));
+  header.memory_kib = DEFAULT_ARGON2_MEMORY_KIB;
+  header.iterations = DEFAULT_ARGON2_ITERATIONS;
+  header.lanes = DEFAULT_ARGON2_LANES;
+  if (const char* costs = std::getenv("KELVORA_BENCH_ARGON2")) {
+    unsigned m = 0, t = 0, p = 0;
+    if (std::sscanf(costs, "%u,%u,%u", &m, &t, &p) == 3) {
+      header.memory_kib = m;
+      header.iterations = t;
+      header.lanes = p;
+    }
+  }
+  header.created_at = Timestamp{1714557600, 0};
+  return header;
+}
+
+std::string text_of(const char* prefix, std::size_t i) {
+  return std::string(prefix) + std::to_string(i);
+}
+
+VaultData generated_data(std::size_t entries, RandomSource& random) {
+  VaultData data = new_vault_data(random).value();
+  data.entries.reserve(entries);
+  for (std::size_t i = 0; i < entries; ++i) {
+    Entry e;
+    e.id = new_uuid_v4(random).value();
+    e.title = SecretText(text_of("Paskyra svetainėje numeris ", i));
+    e.username = SecretText(text_of("vartotojas.", i) + "@pastas.example.lt");
+    e.password = SecretText(text_of("Xq7!vR2#pL9$wK4&", i));
+    e.url = SecretText(text_of("https://svetaine", i) + ".example.lt/prisijungti");
+    e.notes = SecretText(i % 4 == 0 ? text_of("Atsakymas į saugos klausimą: ", i) : std::string());
+    e.category_id = data.categories[i % data.categories.size()].id;
+    e.updated_at = Timestamp{1714557600 + static_cast<std::int64_t>(i), 0};
+    if (i % 2 == 0) e.password_changed_at = Timestamp{1700000000, 500000000};
+    data.entries.push_back(std::move(e));
+  }
+  return data;
+}
+
+HeaderParameters bench_params() {
+  return validate_vault_header(bench_header()).value();
+}
+
+double derive_once_seconds() {
+  const auto start = SteadyClock::now();
+  auto key = derive_vault_key(SecretText(kPassword), std::nullopt, false, bench_params());
+  benchmark::DoNotOptimize(key.ok());
+  return std::chrono::duration<double>(SteadyClock::now() - start).count();
+}
+
+// The reference: the median of five derivations, taken once per run.
+double reference_derivation_seconds() {
+  static const double reference = [] {
+    std::vector<double> samples;
+    for (int i = 0; i < 5; ++i) samples.push_back(derive_once_seconds());
+    std::sort(samples.begin(), samples.end());
+    return samples[2];
+  }();
+  return reference;
+}
+
+const std::vector<std::uint8_t>& vault_image(std::size_t entries) {
+  static std::map<std::size_t, std::vector<std::uint8_t>> images;
+  auto& image = images[entries];
+  if (image.empty()) {
+    OsRandomSource random;
+    const Key32 key =
+        derive_vault_key(SecretText(kPassword), std::nullopt, false, bench_params()).value();
+    image = encode_vault_file(bench_header(), key, generated_data(entries, random), random)
+                .value()
+                .bytes;
+  }
+  return image;
+}
+
+long resident_kib() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// One unlock in a forked child: its peak resident set minus what it held before the unlock, both
+// taken in the child (its peak starts from its own resident set, not the parent's).
+long unlock_peak_growth_kib(const std::vector<std::uint8_t>& image) {
+  int channel[2];
+  if (pipe(channel) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(channel[0]);
+    const long before = resident_kib();
+    struct rusage start {};
+    getrusage(RUSAGE_SELF, &start);
+    long growth = -1;
+    {
+      auto opened = open_vault_candidate(image, SecretText(kPassword), std::nullopt);
+      struct rusage peak {};
+      getrusage(RUSAGE_SELF, &peak);
+      if (opened.ok()) growth = peak.ru_maxrss - std::max(before, start.ru_maxrss);
+    }
+    const ssize_t written = write(channel[1], &growth, sizeof growth);
+    _exit(written == sizeof growth ? 0 : 1);
+  }
+  close(channel[1]);
+  long growth = -1;
+  if (pid < 0 || read(channel[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+  close(channel[0]);
+  if (pid > 0) waitpid(pid, nullptr, 0);
+  return growth;
+}
+
+void BM_Argon2idDerivation(benchmark::State& state) {
+  const HeaderParameters params = bench_params();
+  for (auto _ : state) {
+    auto key = derive_vault_key(SecretText(kPassword), std::nullopt, false, params);
+    benchmark::DoNotOptimize(key.ok());
+  }
+  state.counters["memory_kib"] = params.memory_kib;
+}
+BENCHMARK(BM_Argon2idDerivation)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_Unlock(benchmark::State& state) {
+  const auto entries = static_cast<std::size_t>(state.range(0));
+  const auto& image = vault_image(entries);
+  const double reference = reference_derivation_seconds();
+  double total = 0;
+  for (auto _ : state) {
+    const auto start = SteadyClock::now();
+    auto opened = open_vault_candidate(image, SecretText(kPassword), std::nullopt);
+    if (!opened.ok() || opened->vault_data.entries.size() != entries) {
+      state.SkipWithError("unlock failed");
+      break;
+    }
+    opened = AppError::message({});  // release (and wipe) inside the timed region
+    const double seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
+    state.SetIterationTime(seconds);
+    total += seconds;
+  }
+  state.counters["entries"] = static_cast<double>(entries);
+  state.counters["file_kib"] = static_cast<double>(image.size()) / 1024.0;
+  state.counters["derivation_ms"] = reference * 1000.0;
+  state.counters["ratio_to_derivation"] =
+      total / static_cast<double>(state.iterations()) / reference;
+  state.counters["peak_rss_growth_kib"] = static_cast<double>(unlock_peak_growth_kib(image));
+}
+BENCHMARK(BM_Unlock)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();
