@@ -79,10 +79,7 @@ Result<SecretText> draw_candidate(const AdvancedPasswordOptions& options,
     KELVORA_TRY_ASSIGN(const std::size_t index, buffer.random_byte_index_below(pool.size()));
     candidate.push_back(pool[index]);
   }
-  for (std::size_t n = candidate.size(); n >= 2; --n) {
-    KELVORA_TRY_ASSIGN(const std::size_t j, buffer.random_byte_index_below(n));
-    std::swap(candidate.data()[n - 1], candidate.data()[j]);
-  }
+  KELVORA_TRY(shuffle_bytes(candidate, buffer));
   return candidate;
 }
 
@@ -134,6 +131,14 @@ Result<void> add_character_group(bool flag, std::string_view set, std::string_vi
     return AppError::message(fmt::format("Po filtravimo simbolių grupė „{}“ liko tuščia", label));
   }
   groups.push_back(CharacterGroup{std::move(kept), label});
+  return success();
+}
+
+Result<void> shuffle_bytes(SecretText& bytes, RandomByteBuffer& buffer) {
+  for (std::size_t n = bytes.size(); n >= 2; --n) {
+    KELVORA_TRY_ASSIGN(const std::size_t j, buffer.random_byte_index_below(n));
+    std::swap(bytes.data()[n - 1], bytes.data()[j]);
+  }
   return success();
 }
 

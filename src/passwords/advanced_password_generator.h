@@ -69,6 +69,11 @@ Result<void> add_character_group(bool flag, std::string_view set, std::string_vi
 
 AppError invalid_generated_ascii_error();
 
+class RandomByteBuffer;
+// Fisher-Yates from the last position down: for n from the length down to 2, swaps position
+// n - 1 with a uniform j below n.
+Result<void> shuffle_bytes(SecretText& bytes, RandomByteBuffer& buffer);
+
 // The text of an estimate kind: "conservativeLowerBound" or "exactUniformIndependent".
 std::string_view entropy_estimate_text(EntropyEstimate estimate);
 
