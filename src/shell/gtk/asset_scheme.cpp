@@ -53,9 +53,12 @@ void AssetScheme::serve(WebKitURISchemeRequest* request) {
   g_object_unref(stream);
   webkit_uri_scheme_response_set_status(response, found ? 200 : 404, found ? "OK" : "Not Found");
   webkit_uri_scheme_response_set_content_type(response, asset->content_type.c_str());
+  // Once headers are set they are the response's headers: the type must be among them, or WebKit
+  // sees none, and with nosniff the style sheet is dropped.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Security-Policy", served_policy_.c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  soup_message_headers_append(headers, "Content-Type", asset->content_type.c_str());
   soup_message_headers_append(headers, "Cache-Control", "no-store");
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers over
   webkit_uri_scheme_request_finish_with_response(request, response);

@@ -30,6 +30,14 @@
   const secure = window.isSecureContext === true && location.origin === 'kelvora://localhost';
   report('the page is a secure context on kelvora://localhost', secure, `${location.href} ${window.isSecureContext}`);
 
+  const sheets = [...document.styleSheets];
+  report('the style sheet is served as CSS and its rules apply',
+    sheets.length > 0 && sheets.every((sheet) => sheet.cssRules.length > 0),
+    sheets.map((sheet) => `${sheet.href}: ${sheet.cssRules.length}`).join(', '));
+  const script = document.querySelector('script[type="module"]');
+  report('the page script is loaded from its table path', script !== null && script.src === 'kelvora://localhost/assets/index-D-kGcD30.js',
+    script && script.src);
+
   // The production policy: inline scripts are blocked, inline style and data: images are allowed.
   window.__inlineRan = false;
   const inline = document.createElement('script');
