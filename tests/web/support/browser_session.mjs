@@ -115,10 +115,14 @@ export class PageSession {
   // until release_dialog()) }. Resolves when that dialog has been answered.
   expect_dialog(expectation) {
     let resolve;
+    let shown;
     const done = new Promise((r) => {
       resolve = r;
     });
-    this.expected.push({ accept: true, ...expectation, resolve });
+    done.shown = new Promise((r) => {
+      shown = r;
+    });
+    this.expected.push({ accept: true, ...expectation, resolve, shown });
     return done;
   }
 
@@ -139,6 +143,7 @@ export class PageSession {
         `expected ${next.type} ${String(next.message)}, got ${record.type}: ${record.message}`,
       );
     }
+    next.shown(record);
     if (next.hold) {
       await new Promise((release) => {
         this.standing = release;
