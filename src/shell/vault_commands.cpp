@@ -19,7 +19,9 @@ namespace {
 constexpr std::size_t kMaxMasterPasswordBytes = 4096;
 constexpr std::size_t kMinMasterPasswordChars = 14;
 
-SecretText view_reply(const vault::VaultView& view) { return vault::serialize_vault_view(view); }
+SecretText view_reply(const vault::VaultView& view) {
+  return vault::serialize_vault_view(view);
+}
 
 using DeleteBody = Result<vault::VaultView> (*)(vault::VaultSession&, vault::FileOperations&,
                                                 RandomSource&, const Uuid&, SecretText,
@@ -36,8 +38,8 @@ Result<SecretText> run_deletion(CommandContext& context, json::Value& payload, D
   KELVORA_TRY_ASSIGN(vault::SessionAccess access,
                      vault::check_session_unchanged(context.state, snapshot.session_id));
   vault::PosixFileOperations files;
-  KELVORA_TRY_ASSIGN(vault::VaultView view, body(access.session(), files, context.host.random(),
-                                                 id, std::move(password), std::move(keyfile)));
+  KELVORA_TRY_ASSIGN(vault::VaultView view, body(access.session(), files, context.host.random(), id,
+                                                 std::move(password), std::move(keyfile)));
   return view_reply(view);
 }
 
@@ -61,14 +63,15 @@ Result<SecretText> run_create_vault(CommandContext& context, json::Value& payloa
   }
   KELVORA_TRY_ASSIGN(auto picked, pick_save_file(context.host.dialogs(), "Sukurti Kelvora seifą",
                                                  "kelvora.kvl", "Kelvora", {"kvl"}));
-  KELVORA_TRY_ASSIGN(std::string path, selection_cancelled_error(std::move(picked), kVaultFileLabel));
+  KELVORA_TRY_ASSIGN(std::string path,
+                     selection_cancelled_error(std::move(picked), kVaultFileLabel));
   KELVORA_TRY_ASSIGN(auto keyfile, pick_keyfile(context.host.dialogs(), require_keyfile));
   const vault::NewVaultCosts costs{context.new_vault_costs.memory_kib,
                                    context.new_vault_costs.iterations,
                                    context.new_vault_costs.lanes};
-  auto created = vault::create_vault_file(std::move(path), std::move(password), std::move(keyfile),
-                                          require_keyfile, context.host.random(),
-                                          context.host.clock(), costs);
+  auto created =
+      vault::create_vault_file(std::move(path), std::move(password), std::move(keyfile),
+                               require_keyfile, context.host.random(), context.host.clock(), costs);
   KELVORA_TRY_ASSIGN(vault::VaultView view,
                      vault::install_session(context.state, std::move(created)));
   return view_reply(view);
@@ -79,7 +82,8 @@ Result<SecretText> run_unlock_vault(CommandContext& context, json::Value& payloa
   KELVORA_TRY(check_master_password_length(password));
   KELVORA_TRY_ASSIGN(auto picked, pick_open_file(context.host.dialogs(), "Atidaryti Kelvora seifą",
                                                  "Kelvora", {"kvl"}));
-  KELVORA_TRY_ASSIGN(std::string path, selection_cancelled_error(std::move(picked), kVaultFileLabel));
+  KELVORA_TRY_ASSIGN(std::string path,
+                     selection_cancelled_error(std::move(picked), kVaultFileLabel));
   KELVORA_TRY_ASSIGN(bool requires_keyfile, vault::read_vault_header(path));
   KELVORA_TRY_ASSIGN(auto keyfile, pick_keyfile(context.host.dialogs(), requires_keyfile));
   auto opened = vault::open_vault(std::move(path), std::move(password), std::move(keyfile),
@@ -92,12 +96,11 @@ Result<SecretText> run_unlock_vault(CommandContext& context, json::Value& payloa
 Result<SecretText> run_add_category(CommandContext& context, json::Value& payload) {
   KELVORA_TRY_ASSIGN(SecretText name, read_text_arg(context, payload, "name"));
   KELVORA_TRY_ASSIGN(vault::SessionAccess access, vault::with_session(context.state));
-  KELVORA_TRY_ASSIGN(vault::VaultView view,
-                     vault::change_vault(access.session(), context.host.random(),
-                                         [&](vault::VaultData& data) {
-                                           return vault::apply_new_category(data, name.view(),
-                                                                            context.host.random());
-                                         }));
+  KELVORA_TRY_ASSIGN(
+      vault::VaultView view,
+      vault::change_vault(access.session(), context.host.random(), [&](vault::VaultData& data) {
+        return vault::apply_new_category(data, name.view(), context.host.random());
+      }));
   return view_reply(view);
 }
 
@@ -105,12 +108,11 @@ Result<SecretText> run_rename_category(CommandContext& context, json::Value& pay
   KELVORA_TRY_ASSIGN(Uuid id, read_uuid_arg(context, payload, "id"));
   KELVORA_TRY_ASSIGN(SecretText name, read_text_arg(context, payload, "name"));
   KELVORA_TRY_ASSIGN(vault::SessionAccess access, vault::with_session(context.state));
-  KELVORA_TRY_ASSIGN(vault::VaultView view,
-                     vault::change_vault(access.session(), context.host.random(),
-                                         [&](vault::VaultData& data) {
-                                           return vault::apply_category_rename(data, id,
-                                                                               name.view());
-                                         }));
+  KELVORA_TRY_ASSIGN(
+      vault::VaultView view,
+      vault::change_vault(access.session(), context.host.random(), [&](vault::VaultData& data) {
+        return vault::apply_category_rename(data, id, name.view());
+      }));
   return view_reply(view);
 }
 
@@ -134,13 +136,12 @@ Result<SecretText> run_add_or_update_entry(CommandContext& context, json::Value&
   KELVORA_TRY_ASSIGN(vault::EntryInput input,
                      read_converted_arg(context, payload, "input", vault::read_entry_input));
   KELVORA_TRY_ASSIGN(vault::SessionAccess access, vault::with_session(context.state));
-  KELVORA_TRY_ASSIGN(vault::VaultView view,
-                     vault::change_vault(access.session(), context.host.random(),
-                                         [&](vault::VaultData& data) {
-                                           return vault::apply_entry_input(
-                                               data, std::move(input), context.host.clock(),
-                                               context.host.random());
-                                         }));
+  KELVORA_TRY_ASSIGN(
+      vault::VaultView view,
+      vault::change_vault(access.session(), context.host.random(), [&](vault::VaultData& data) {
+        return vault::apply_entry_input(data, std::move(input), context.host.clock(),
+                                        context.host.random());
+      }));
   return view_reply(view);
 }
 

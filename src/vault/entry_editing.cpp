@@ -12,7 +12,9 @@ AppError field_too_long_error(std::string_view label, std::size_t limit) {
   return AppError::message(fmt::format("Laukas „{}“ viršija leistiną {} baitų dydį", label, limit));
 }
 
-AppError entry_not_found_error() { return AppError::message("Įrašas nerastas"); }
+AppError entry_not_found_error() {
+  return AppError::message("Įrašas nerastas");
+}
 
 Result<SecretText> validate_category_name(const std::vector<Category>& categories,
                                           const std::optional<Uuid>& left_out,
@@ -98,7 +100,8 @@ Result<void> apply_entry_input(VaultData& data, EntryInput input, const Clock& c
 }
 
 Result<void> apply_new_category(VaultData& data, std::string_view name, RandomSource& random) {
-  KELVORA_TRY_ASSIGN(SecretText trimmed, validate_category_name(data.categories, std::nullopt, name));
+  KELVORA_TRY_ASSIGN(SecretText trimmed,
+                     validate_category_name(data.categories, std::nullopt, name));
   KELVORA_TRY_ASSIGN(Uuid id, new_uuid_v4(random));
   data.categories.push_back(Category{id, std::move(trimmed)});
   return success();

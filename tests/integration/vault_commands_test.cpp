@@ -51,7 +51,8 @@ class VaultCommandsTest : public ::testing::Test {
     if (keyfile) answers += "," + path_answer(*keyfile);
     answers += "]";
     harness.queue_dialogs(answers);
-    const auto answer = harness.call("unlock_vault", "{\"password\":" + json_quote(kPassword) + "}");
+    const auto answer =
+        harness.call("unlock_vault", "{\"password\":" + json_quote(kPassword) + "}");
     EXPECT_TRUE(answer.ok) << answer.line;
     return parse(answer.value);
   }
@@ -141,9 +142,10 @@ TEST_F(VaultCommandsTest, PasswordRulesComeBeforeAnyDialog) {
         "create_vault", "{\"password\":" + json_quote(password) + ",\"requireKeyfile\":false}");
     EXPECT_EQ(answer.error, message);
   }
-  EXPECT_EQ(harness.call("unlock_vault", "{\"password\":" + json_quote(std::string(4097, 'x')) + "}")
-                .error,
-            "Pagrindinis slaptažodis negali viršyti 4096 baitų");
+  EXPECT_EQ(
+      harness.call("unlock_vault", "{\"password\":" + json_quote(std::string(4097, 'x')) + "}")
+          .error,
+      "Pagrindinis slaptažodis negali viršyti 4096 baitų");
   EXPECT_TRUE(harness.asked().empty());
   // create_vault with a string for the boolean is refused before any dialog, too.
   const auto typed = harness.call("create_vault", R"({"password":"x","requireKeyfile":"true"})");
@@ -154,8 +156,9 @@ TEST_F(VaultCommandsTest, PasswordRulesComeBeforeAnyDialog) {
   std::string astral;
   for (int i = 0; i < 14; ++i) astral += "\xF0\x9F\x94\x91";
   harness.queue_dialogs(R"([{"cancel":true}])");
-  EXPECT_EQ(harness.call("create_vault",
-                         "{\"password\":" + json_quote(astral) + ",\"requireKeyfile\":false}")
+  EXPECT_EQ(harness
+                .call("create_vault",
+                      "{\"password\":" + json_quote(astral) + ",\"requireKeyfile\":false}")
                 .error,
             "Seifo failo pasirinkimas atšauktas");
 }
@@ -167,11 +170,10 @@ TEST_F(VaultCommandsTest, EditingMessagesInOrder) {
   auto input = [&](std::string_view id, std::string_view title, std::string_view username,
                    std::string_view category_id, std::string_view totp = "",
                    std::string_view notes = "") {
-    return std::string("{\"input\":{\"id\":") + std::string(id) + ",\"title\":" + json_quote(title) +
-           ",\"username\":" + json_quote(username) +
-           ",\"password\":\"\",\"url\":\"\",\"notes\":" + json_quote(notes) +
-           ",\"categoryId\":\"" + std::string(category_id) + "\",\"totpSecret\":" +
-           json_quote(totp) + "}}";
+    return std::string("{\"input\":{\"id\":") + std::string(id) +
+           ",\"title\":" + json_quote(title) + ",\"username\":" + json_quote(username) +
+           ",\"password\":\"\",\"url\":\"\",\"notes\":" + json_quote(notes) + ",\"categoryId\":\"" +
+           std::string(category_id) + "\",\"totpSecret\":" + json_quote(totp) + "}}";
   };
   const std::string long_user(2049, 'u');
   struct Case {
@@ -203,16 +205,16 @@ TEST_F(VaultCommandsTest, EditingMessagesInOrder) {
   ASSERT_TRUE(harness.call("add_category", R"({"name":"  Ąžuolas  "})").ok);
   EXPECT_EQ(harness.call("add_category", R"({"name":"ĄŽUOLAS"})").error,
             "Kategorija tokiu pavadinimu jau egzistuoja");
-  EXPECT_EQ(harness.call("rename_category", "{\"id\":\"" + category + "\",\"name\":\"ąžuolas\"}")
-                .error,
-            "Kategorija tokiu pavadinimu jau egzistuoja");
+  EXPECT_EQ(
+      harness.call("rename_category", "{\"id\":\"" + category + "\",\"name\":\"ąžuolas\"}").error,
+      "Kategorija tokiu pavadinimu jau egzistuoja");
   EXPECT_TRUE(
       harness.call("rename_category", "{\"id\":\"" + category + "\",\"name\":\"ASMENINIAI\"}").ok);
   EXPECT_EQ(harness.call("rename_category", "{\"id\":\"" + missing + "\",\"name\":\"\"}").error,
             "Kategorija nerasta");
   // The title is trimmed; a 512-byte title inside spaces passes.
-  const auto added = harness.call("add_or_update_entry",
-                                  input("null", "  " + std::string(512, 'T') + "  ", " u ", category));
+  const auto added = harness.call(
+      "add_or_update_entry", input("null", "  " + std::string(512, 'T') + "  ", " u ", category));
   ASSERT_TRUE(added.ok) << added.error;
   const auto entries = parse(added.value);
   const auto& last = entries.find("entries")->as_array().back();

@@ -16,8 +16,8 @@ struct Url {
   std::optional<std::string> host;  // serialised host; empty string for an empty host
   std::optional<std::uint16_t> port;
   bool opaque_path = false;
-  std::string path_opaque;             // when opaque_path
-  std::vector<std::string> path;       // segments otherwise
+  std::string path_opaque;        // when opaque_path
+  std::vector<std::string> path;  // segments otherwise
   std::optional<std::string> query;
   std::optional<std::string> fragment;
 

@@ -28,9 +28,15 @@ enum class State {
   Fragment,
 };
 
-bool is_alpha(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
-char32_t to_lower(char32_t c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+bool is_alpha(char32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool is_digit(char32_t c) {
+  return c >= '0' && c <= '9';
+}
+char32_t to_lower(char32_t c) {
+  return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+}
 
 bool special_scheme(std::string_view s) {
   return s == "http" || s == "https" || s == "ws" || s == "wss" || s == "ftp" || s == "file";
@@ -66,7 +72,9 @@ void shorten_path(Url& url) {
 
 }  // namespace
 
-bool Url::is_special() const { return special_scheme(scheme); }
+bool Url::is_special() const {
+  return special_scheme(scheme);
+}
 
 std::optional<std::uint16_t> default_port(std::string_view scheme) {
   if (scheme == "http" || scheme == "ws") return 80;
@@ -309,7 +317,8 @@ std::optional<Url> parse_url(std::string_view raw) {
           } else if (is_single_dot(buffer) && !slash) {
             url.path.emplace_back();
           } else if (!is_single_dot(buffer)) {
-            if (url.scheme == "file" && url.path.empty() && is_windows_drive_letter(buffer, false)) {
+            if (url.scheme == "file" && url.path.empty() &&
+                is_windows_drive_letter(buffer, false)) {
               buffer[1] = ':';
             }
             url.path.push_back(to_utf8(buffer));
