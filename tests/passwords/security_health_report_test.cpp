@@ -1,0 +1,223 @@
+#include "passwords/security_health_report.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "freed_memory_probe.h"
+#include "passwords/security_health_json.h"
+
+namespace kelvora::passwords {
+namespace {
+
+constexpr Timestamp kNow{1798761600, 500};  // 2027-01-01T00:00:00.0000005Z
+constexpr std::int64_t kDay = 86400;
+
+Uuid id_of(std::uint8_t n) {
+  Uuid id;
+  id.bytes[15] = n;
+  return id;
+}
+
+class HealthFixture : public ::testing::Test {
+ protected:
+  vault::Entry& add(std::string_view password, std::optional<Timestamp> changed = std::nullopt,
+                    std::string_view title = "Mail", std::uint8_t category = 1) {
+    vault::Entry entry;
+    entry.id = id_of(static_cast<std::uint8_t>(100 + data_.entries.size()));
+    entry.title = SecretText(title);
+    entry.username = SecretText("me");
+    entry.password = SecretText(password);
+    entry.category_id = id_of(category);
+    entry.password_changed_at = changed;
+    data_.entries.push_back(std::move(entry));
+    return data_.entries.back();
+  }
+  void add_category(std::uint8_t id, std::string_view name) {
+    data_.categories.push_back({id_of(id), SecretText(name)});
+  }
+  SecurityHealthReport report() const { return build_security_health_report(data_, kNow); }
+
+  vault::VaultData data_;
+};
+
+constexpr std::string_view kStrong = "Qwzxcvbnmtyhjkvu4!";
+constexpr std::string_view kStrong2 = "Vbnmtyhjkvu4!Qwzxc";
+
+TEST_F(HealthFixture, EmptyVaultAndEmptyPasswords) {
+  EXPECT_EQ(report().score, 100);
+  add("");
+  add("");
+  const SecurityHealthReport r = report();
+  EXPECT_EQ(r.total_entries, 2u);
+  EXPECT_EQ(r.entries_with_password, 0u);
+  EXPECT_EQ(r.reused_group_count, 0u) << "empty passwords are never shared";
+  EXPECT_EQ(r.unknown_age_count, 0u);
+  EXPECT_EQ(r.score, 100);
+  EXPECT_TRUE(r.findings.empty());
+}
+
+TEST_F(HealthFixture, TheWordPasswordAloneScoresForty) {
+  add("password", kNow);
+  const SecurityHealthReport r = report();
+  EXPECT_EQ(r.weak_count, 1u);
+  EXPECT_EQ(r.score, 40);
+  ASSERT_EQ(r.findings.size(), 1u);
+  EXPECT_EQ(r.findings[0].finding_type, FindingType::Weak);
+  EXPECT_EQ(r.findings[0].severity, Severity::Critical);
+  EXPECT_EQ(r.findings[0].strength, PasswordStrength::VeryWeak);
+  EXPECT_EQ(r.findings[0].reasons.size(), 3u);
+}
+
+TEST_F(HealthFixture, ScoresFromPenalties) {
+  struct Case {
+    std::vector<std::string_view> passwords;
+    int score;
+  };
+  const Case cases[] = {
+      {{kStrong, "password"}, 70},  // 60 / 2
+      {{kStrong}, 100},
+      {{"Qwzxcvbnmtyh4!"}, 90},            // reasonable
+      {{"qwzxcvbnmtyhjk"}, 65},            // weak
+      {{"password", "password"}, 15},      // (60 + 25) * 2 / 2
+      {{kStrong, kStrong, kStrong2}, 84},  // 50 / 3 = 16
+  };
+  for (const Case& c : cases) {
+    data_ = {};
+    for (const std::string_view p : c.passwords) add(p);
+    EXPECT_EQ(report().score, c.score) << c.passwords.size() << " " << c.passwords[0];
+  }
+}
+
+TEST_F(HealthFixture, ReuseGroupsAreExactByteMatches) {
+  add(kStrong);
+  add(kStrong2);
+  add(kStrong);
+  add("QWZXCVBNMTYHJKVU4!");
+  add(kStrong);
+  add("");
+  add("");
+  add(kStrong2);
+  const SecurityHealthReport r = report();
+  EXPECT_EQ(r.total_entries, 8u);
+  EXPECT_EQ(r.entries_with_password, 6u);
+  EXPECT_EQ(r.reused_group_count, 2u);
+  EXPECT_EQ(r.reused_entry_count, 5u);
+  std::vector<std::pair<Uuid, std::uint64_t>> reused;
+  for (const SecurityFinding& f : r.findings) {
+    ASSERT_EQ(f.finding_type, FindingType::Reused);
+    EXPECT_EQ(f.severity, Severity::Critical);
+    EXPECT_FALSE(f.strength);
+    EXPECT_FALSE(f.age_days);
+    EXPECT_TRUE(f.reasons.empty());
+    reused.emplace_back(f.entry_id, *f.reused_group_size);
+  }
+  const std::vector<std::pair<Uuid, std::uint64_t>> expected = {
+      {id_of(100), 3}, {id_of(101), 2}, {id_of(102), 3}, {id_of(104), 3}, {id_of(107), 2}};
+  EXPECT_EQ(reused, expected);
+  // The upper-case variant scored reasonable (10) alone; the five shared ones 25 each.
+  EXPECT_EQ(r.score, 100 - (5 * 25 + 10) / 6);
+}
+
+TEST_F(HealthFixture, AgeEdges) {
+  struct Case {
+    std::int64_t seconds_ago;
+    std::int64_t nanos_adjust;  // added to the change time's nanoseconds part
+    std::optional<std::int64_t> age_days;
+  };
+  const Case cases[] = {
+      {366 * kDay, 0, 366},
+      {366 * kDay - 3600, 0, std::nullopt},  // 365 days and 23 hours
+      {366 * kDay - 1, 0, std::nullopt},
+      {366 * kDay, 1, std::nullopt},  // one nanosecond short of 366 days
+      {366 * kDay + 1, 1, 366},
+      {3 * 366 * kDay, 0, 1098},
+      {-5 * 366 * kDay, 0, std::nullopt},  // in the future
+  };
+  for (const Case& c : cases) {
+    data_ = {};
+    const Timestamp changed{kNow.seconds - c.seconds_ago,
+                            static_cast<std::uint32_t>(kNow.nanos + c.nanos_adjust)};
+    add(kStrong, changed);
+    const SecurityHealthReport r = report();
+    EXPECT_EQ(r.old_count, c.age_days ? 1u : 0u) << c.seconds_ago;
+    EXPECT_EQ(r.unknown_age_count, 0u);
+    if (c.age_days) {
+      ASSERT_EQ(r.findings.size(), 1u);
+      EXPECT_EQ(r.findings[0].finding_type, FindingType::Old);
+      EXPECT_EQ(r.findings[0].severity, Severity::Info);
+      EXPECT_EQ(r.findings[0].age_days, c.age_days);
+      EXPECT_EQ(r.score, 100) << "age adds no penalty";
+    } else {
+      EXPECT_TRUE(r.findings.empty()) << c.seconds_ago;
+    }
+  }
+  EXPECT_EQ(whole_seconds_between({10, 900}, {5, 100}), -5);
+  EXPECT_EQ(whole_seconds_between({10, 100}, {5, 900}), -4);
+  EXPECT_EQ(whole_seconds_between({5, 100}, {10, 900}), 5);
+  EXPECT_EQ(whole_seconds_between({5, 900}, {10, 100}), 4);
+  EXPECT_EQ(whole_seconds_between({5, 900}, {5, 100}), 0);
+}
+
+TEST_F(HealthFixture, FindingsPerEntryInOrderWithCategoryNames) {
+  add_category(1, "Work");
+  add_category(1, "Later duplicate");
+  add_category(2, "Home");
+  const Timestamp old{kNow.seconds - 400 * kDay, 0};
+  add("password", old, "Mail", 2);
+  add(kStrong, std::nullopt, "Bank", 9);
+  add("password", old, "Mail", 1);
+  const SecurityHealthReport r = report();
+  EXPECT_EQ(r.unknown_age_count, 1u);
+  EXPECT_EQ(r.old_count, 2u);
+  ASSERT_EQ(r.findings.size(), 6u);
+  const FindingType expected[] = {FindingType::Weak, FindingType::Reused, FindingType::Old,
+                                  FindingType::Weak, FindingType::Reused, FindingType::Old};
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(r.findings[i].finding_type, expected[i]) << i;
+  EXPECT_EQ(r.findings[0].category_name, "Home");
+  EXPECT_EQ(r.findings[3].category_name, "Work") << "the first category with the id";
+  EXPECT_EQ(r.findings[0].entry_id, id_of(100));
+  EXPECT_EQ(r.findings[5].entry_id, id_of(102));
+  EXPECT_EQ(r.findings[2].age_days, 400);
+
+  data_ = {};
+  add("password", std::nullopt, "Mail", 9);
+  EXPECT_EQ(report().findings[0].category_name, "");
+}
+
+TEST_F(HealthFixture, ReplyIsWrittenInKeyOrder) {
+  add_category(1, "Darbas \"A\"");
+  vault::Entry& entry = add("password", Timestamp{kNow.seconds - 367 * kDay, 0}, "Paštas", 1);
+  entry.username = SecretText("ona");
+  add(kStrong);
+  const std::string id = id_of(100).to_string();
+  const std::string category = id_of(1).to_string();
+  const std::string common = R"({"entryId":")" + id + R"(","title":"Paštas","username":"ona",)" +
+                             R"("categoryId":")" + category + R"(","categoryName":"Darbas \"A\"",)";
+  const std::string expected =
+      R"({"totalEntries":2,"entriesWithPassword":2,"strongCount":1,"reasonableCount":0,)"
+      R"("weakCount":1,"reusedGroupCount":0,"reusedEntryCount":0,"oldCount":1,)"
+      R"("unknownAgeCount":1,"score":70,"findings":[)" +
+      common +
+      R"("findingType":"weak","severity":"critical","strength":"veryWeak","ageDays":null,)"
+      R"("reusedGroupSize":null,"reasons":["short","lowDiversity","obviousSequence"]},)" +
+      common +
+      R"("findingType":"old","severity":"info","strength":null,"ageDays":367,)"
+      R"("reusedGroupSize":null,"reasons":[]}]})";
+  EXPECT_EQ(write_security_health_report(report()).view(), expected);
+}
+
+// The lowered and normalised copies of a password are zeroed before their memory goes back.
+TEST_F(HealthFixture, WorkingCopiesAreWiped) {
+  add("Zq7!MarkerSecretPhrase", kNow, "markersecretphraseX");
+  add("Zq7!MarkerSecretPhrase", kNow);
+  testing::FreedMemoryProbe lowered("markersecretphrase");
+  const SecurityHealthReport r = report();
+  EXPECT_EQ(r.reused_group_count, 1u);
+  EXPECT_EQ(lowered.hits(), 0u);
+}
+
+}  // namespace
+}  // namespace kelvora::passwords
