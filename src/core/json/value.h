@@ -31,8 +31,9 @@ class Object {
   void assign_unordered(std::vector<Member> members);
   const std::vector<Member>& members() const { return members_; }
   std::vector<Member>& members() { return members_; }
-  std::size_t size() const { return members_.size(); }
-  bool empty() const { return members_.empty(); }
+  // Defined below Value, which must be complete first (clang instantiates eagerly).
+  std::size_t size() const;
+  bool empty() const;
 
  private:
   std::vector<Member> members_;
@@ -150,5 +151,8 @@ class Value {
   explicit Value(Storage storage) : storage_(std::move(storage)) {}
   Storage storage_;
 };
+
+inline std::size_t Object::size() const { return members_.size(); }
+inline bool Object::empty() const { return members_.empty(); }
 
 }  // namespace kelvora::json
