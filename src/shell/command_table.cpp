@@ -3,6 +3,8 @@
 #include <array>
 
 #include "shell/build_info.h"
+#include "shell/clipboard_commands.h"
+#include "shell/open_entry_url_command.h"
 #include "shell/password_commands.h"
 #include "shell/vault_commands.h"
 #include "shell/vault_lock_command.h"
@@ -15,6 +17,8 @@ namespace {
 // command lands. `true` marks the commands that run on the task pool (they may show a dialog).
 constexpr std::array kCommands = {
     CommandSpec{"lock_vault", false, &run_lock_vault},
+    CommandSpec{"copy_secret", false, &run_copy_secret},
+    CommandSpec{"copy_entry_password", false, &run_copy_entry_password},
     CommandSpec{"add_category", false, &run_add_category},
     CommandSpec{"rename_category", false, &run_rename_category},
     CommandSpec{"get_entry_detail", false, &run_get_entry_detail},
@@ -30,6 +34,7 @@ constexpr std::array kCommands = {
     CommandSpec{"unlock_vault", true, &run_unlock_vault},
     CommandSpec{"delete_entry", true, &run_delete_entry},
     CommandSpec{"delete_category", true, &run_delete_category},
+    CommandSpec{"open_entry_url", true, &run_open_entry_url},
 };
 
 }  // namespace
