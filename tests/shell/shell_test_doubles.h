@@ -29,11 +29,10 @@ struct Answers {
   std::thread::id thread;
 
   void add(bool resolved, std::string text) {
-    {
-      std::lock_guard lock(mutex);
-      received.emplace_back(resolved, std::move(text));
-      thread = std::this_thread::get_id();
-    }
+    // Notified under the lock: the waiter may destroy this as soon as it sees the answer.
+    std::lock_guard lock(mutex);
+    received.emplace_back(resolved, std::move(text));
+    thread = std::this_thread::get_id();
     arrived.notify_all();
   }
   // Waits for the first answer (fails the test after a generous time-out).
