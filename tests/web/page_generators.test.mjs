@@ -147,16 +147,14 @@ describe('password generator', () => {
       await held.arrived;
       const emptied = await page.evaluate(() => {
         const result = document.querySelector('#genRes');
+        // Keep a handle on the detached result to see that the late reply never lands in it.
+        window.__detached = result;
         document.querySelector('#genClose').click();
         return new Promise((resolve) =>
           result.closest('dialog').addEventListener('close', () => queueMicrotask(() => resolve(result.textContent))),
         );
       });
       assert.equal(emptied, '');
-      // Keep a handle on the detached result to see that the late reply never lands in it.
-      await page.evaluate(() => {
-        window.__detached = document.querySelector('#genRes');
-      });
       held.release();
       await relay.wait_for_call('generate_password');
       await settle(page);
