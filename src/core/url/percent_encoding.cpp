@@ -11,7 +11,7 @@ bool in_encode_set(char32_t c, EncodeSet set) {
   const bool query = c == ' ' || c == '"' || c == '#' || c == '<' || c == '>';
   if (set == EncodeSet::Query) return query;
   if (set == EncodeSet::SpecialQuery) return query || c == '\'';
-  const bool path = query || c == '?' || c == '^' || c == '`' || c == '{' || c == '}';
+  const bool path = query || c == '?' || c == '`' || c == '{' || c == '}';
   if (set == EncodeSet::Path) return path;
   return path || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' ||
          (c >= '[' && c <= '^') || c == '|';
