@@ -4,6 +4,7 @@
 
 #include "shell/build_info.h"
 #include "shell/clipboard_commands.h"
+#include "shell/interchange_commands.h"
 #include "shell/open_entry_url_command.h"
 #include "shell/password_commands.h"
 #include "shell/vault_commands.h"
@@ -34,6 +35,9 @@ constexpr std::array kCommands = {
     CommandSpec{"unlock_vault", true, &run_unlock_vault},
     CommandSpec{"delete_entry", true, &run_delete_entry},
     CommandSpec{"delete_category", true, &run_delete_category},
+    CommandSpec{"export_json_requested", true, &run_export_json_requested},
+    CommandSpec{"export_csv_requested", true, &run_export_csv_requested},
+    CommandSpec{"import_file_requested", true, &run_import_file_requested},
     CommandSpec{"open_entry_url", true, &run_open_entry_url},
 };
 
