@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/json/reader.h"
 #include "core/json/tree.h"
 #include "core/json/writer.h"
 #include "test_paths.h"
@@ -59,8 +60,20 @@ HarnessAnswer decode_answer(std::string line, const json::Value& parsed) {
   return answer;
 }
 
-std::string write_json(const json::Value& value) {
-  return std::string(json::write_value(value).view());
+// The elements of a JSON array text, each exactly as written.
+std::vector<std::string> split_array(std::string_view text) {
+  std::vector<std::string> elements;
+  json::Reader reader(text);
+  if (!reader.begin_array().ok()) return elements;
+  for (;;) {
+    Result<bool> more = reader.next_element();
+    if (!more.ok() || !more.value()) break;
+    reader.peek();
+    const std::size_t start = reader.offset();
+    if (!reader.skip_value().ok()) break;
+    elements.emplace_back(text.substr(start, reader.offset() - start));
+  }
+  return elements;
 }
 
 }  // namespace
@@ -216,11 +229,8 @@ void HarnessClient::release_dialogs() {
 
 std::vector<std::string> HarnessClient::asked() {
   HarnessAnswer answer = expect_ok(control("asked"), "asked");
-  std::vector<std::string> dialogs;
-  Result<json::Value> list = json::parse_value(answer.value);
-  if (!answer.ok || !list.ok() || !list->is_array()) return dialogs;
-  for (const json::Value& dialog : list->as_array()) dialogs.push_back(write_json(dialog));
-  return dialogs;
+  if (!answer.ok) return {};
+  return split_array(answer.value);
 }
 
 std::vector<std::string> HarnessClient::wait_for_asked(std::size_t count) {

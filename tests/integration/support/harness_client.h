@@ -57,7 +57,7 @@ class HarnessClient {
   // `answers_json` is the JSON list, e.g. R"([{"path":"/tmp/a.kvl"},{"cancel":true}])".
   void queue_dialogs(std::string_view answers_json);
   void release_dialogs();
-  // The dialogs shown since the last look, each as its JSON object text.
+  // The dialogs shown since the last look, each as its JSON object text exactly as written.
   std::vector<std::string> asked();
   // Looks until `count` dialogs have been shown (gathering them), for dialogs that an
   // asynchronous command shows some time after its call.
