@@ -146,7 +146,8 @@ SecurityHealthReport build_security_health_report(const vault::VaultData& data, 
         break;
     }
 
-    const std::uint64_t group_size = reuse.find(entry.password.view())->second;
+    const auto shared = reuse.find(entry.password.view());
+    const std::uint64_t group_size = shared != reuse.end() ? shared->second : 1;
     if (group_size >= 2) {
       penalty += kPenaltyReused;
       SecurityFinding finding = finding_for(entry, names, FindingType::Reused, Severity::Critical);

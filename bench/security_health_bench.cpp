@@ -1,0 +1,107 @@
+// The security health report (rating, reuse map, ages, findings and the written reply) on vaults
+// of 1,000, 10,000 and 100,000 entries, against cloning the same VaultData in the same run.
+// Counters per size: `report_ns_per_entry` and `clone_ns_per_entry` (time divided by entries;
+// both stay flat when the work grows linearly), `ratio_to_clone` (report time / clone time), and
+// `reply_bytes`. The vault mixes strong, weak and shared passwords, old, recent and unknown ages.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+
+#include "core/timestamp.h"
+#include "passwords/security_health_json.h"
+#include "passwords/security_health_report.h"
+#include "vault/vault_records.h"
+
+namespace {
+
+using namespace kelvora;
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr Timestamp kNow{1798761600, 0};
+
+Uuid uuid_of(std::uint64_t n, std::uint8_t tag) {
+  Uuid id;
+  for (int i = 0; i < 8; ++i)
+    id.bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(n >> (8 * i));
+  id.bytes[15] = tag;
+  return id;
+}
+
+vault::VaultData make_vault(std::size_t entries) {
+  vault::VaultData data;
+  for (std::uint64_t c = 0; c < 20; ++c) {
+    data.categories.push_back({uuid_of(c, 1), SecretText("Kategorija " + std::to_string(c))});
+  }
+  data.entries.reserve(entries);
+  for (std::size_t i = 0; i < entries; ++i) {
+    vault::Entry entry;
+    entry.id = uuid_of(i, 2);
+    entry.title = SecretText("Paskyra " + std::to_string(i));
+    entry.username = SecretText("vartotojas" + std::to_string(i % 97) + "@example.lt");
+    std::string password;
+    switch (i % 5) {
+      case 0:  // shared by a group of ten entries
+        password = "Bendras!Slapt9" + std::to_string(i / 50);
+        break;
+      case 1:  // weak
+        password = "ruduo" + std::to_string(i);
+        break;
+      default:  // strong, distinct
+        password = "Xk7#pQ2!vL9z" + std::to_string(i) + "Mw$4";
+        break;
+    }
+    entry.password = SecretText(password);
+    entry.url = SecretText("https://example.lt/" + std::to_string(i));
+    entry.notes = SecretText("pastaba");
+    entry.category_id = uuid_of(i % 20, 1);
+    entry.updated_at = kNow;
+    if (i % 3 == 0) entry.password_changed_at = Timestamp{kNow.seconds - 400 * 86400, 0};
+    if (i % 3 == 1) entry.password_changed_at = Timestamp{kNow.seconds - 30 * 86400, 0};
+    data.entries.push_back(std::move(entry));
+  }
+  return data;
+}
+
+void BM_SecurityHealthReport(benchmark::State& state) {
+  const auto entries = static_cast<std::size_t>(state.range(0));
+  const vault::VaultData data = make_vault(entries);
+  double report_seconds = 0;
+  double clone_seconds = 0;
+  std::size_t reply_bytes = 0;
+  for (auto _ : state) {
+    const auto clone_start = SteadyClock::now();
+    vault::VaultData copy = data.clone();
+    benchmark::DoNotOptimize(copy.entries.data());
+    const auto clone_end = SteadyClock::now();
+    copy = {};
+
+    const auto report_start = SteadyClock::now();
+    const passwords::SecurityHealthReport report =
+        passwords::build_security_health_report(data, kNow);
+    SecretText reply = passwords::write_security_health_report(report);
+    benchmark::DoNotOptimize(reply.data());
+    const auto report_end = SteadyClock::now();
+
+    const double report_time = std::chrono::duration<double>(report_end - report_start).count();
+    state.SetIterationTime(report_time);
+    report_seconds += report_time;
+    clone_seconds += std::chrono::duration<double>(clone_end - clone_start).count();
+    reply_bytes = reply.size();
+  }
+  const auto n = static_cast<double>(state.iterations()) * static_cast<double>(entries);
+  state.counters["report_ns_per_entry"] = report_seconds * 1e9 / n;
+  state.counters["clone_ns_per_entry"] = clone_seconds * 1e9 / n;
+  state.counters["ratio_to_clone"] = report_seconds / clone_seconds;
+  state.counters["reply_bytes"] = static_cast<double>(reply_bytes);
+}
+
+BENCHMARK(BM_SecurityHealthReport)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
