@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/task_pool.h"
+#include "freed_memory_probe.h"
 #include "shell/argument_readers.h"
 #include "shell/command_reply.h"
 #include "shell/dispatcher_texts.h"
@@ -83,6 +84,14 @@ Result<SecretText> out_of_memory_body(CommandContext&, json::Value&) {
   throw std::bad_alloc();
 }
 
+// Dies by an exception while it holds the session mutex, as an unexpected fault would.
+Result<SecretText> throwing_under_session_body(CommandContext& context, json::Value&) {
+  auto guard = context.state.session.lock();
+  note_body_run();
+  if (guard) throw std::runtime_error("fault while holding the session");
+  return null_reply();
+}
+
 constexpr CommandSpec kTable[] = {
     {"echo", false, &echo_body},
     {"echo_async", true, &echo_body},
@@ -93,6 +102,7 @@ constexpr CommandSpec kTable[] = {
     {"throwing", false, &throwing_body},
     {"throwing_async", true, &throwing_body},
     {"out_of_memory_async", true, &out_of_memory_body},
+    {"throwing_under_session_async", true, &throwing_under_session_body},
 };
 
 constexpr std::string_view kUuid = "4b1f1c1e-8f7a-4c3d-9a2b-1c2d3e4f5a6b";
@@ -233,6 +243,25 @@ TEST_F(DispatcherTest, UnexpectedFaultInABodyRejectsTheCallAndTheProcessGoesOn) 
   // The pool still serves calls afterwards.
   EXPECT_EQ(run("echo_async", R"({"value":"after"})"),
             (std::pair<bool, std::string>{true, "\"after\""}));
+}
+
+TEST_F(DispatcherTest, FaultWhileHoldingTheSessionPoisonsItAndRejectsTheCall) {
+  EXPECT_EQ(
+      run("throwing_under_session_async", "{}"),
+      (std::pair<bool, std::string>{false, command_fault_text("throwing_under_session_async")}));
+  EXPECT_TRUE(state_.session.poisoned());
+  EXPECT_FALSE(state_.clipboard.poisoned());
+}
+
+TEST_F(DispatcherTest, PayloadTextAndArgumentStringsAreWipedWhenReleased) {
+  constexpr std::string_view kMarker = "Marker-Secret-7f3a9c";
+  const std::string payload = "{\"requireKeyfile\":true,\"password\":\"" + std::string(kMarker) +
+                              "\",\"more\":[\"" + std::string(kMarker) + "\"]}";
+  kelvora::testing::FreedMemoryProbe probe(kMarker);
+  EXPECT_EQ(run("no_args", payload), (std::pair<bool, std::string>{true, "null"}));
+  EXPECT_EQ(run("flag_async", payload), (std::pair<bool, std::string>{true, "true"}));
+  EXPECT_EQ(run("two_keys", payload).first, false);  // rejected after parsing
+  EXPECT_EQ(probe.hits(), 0u);
 }
 
 TEST_F(DispatcherTest, ManyAsynchronousCallsAreEachAnsweredExactlyOnce) {
