@@ -262,11 +262,14 @@ TEST_F(VaultFiles, NonRegularPathsAreRefusedAndNeverBlock) {
     ASSERT_FALSE(header.ok());
     EXPECT_EQ(error_text(header.error()), c.message);
   }
-  // A device that never ends: refused by its kind, not read. The lock file would be made beside
-  // it, so only the header reader is tried on it.
-  auto zero = read_vault_header("/dev/zero");
-  ASSERT_FALSE(zero.ok());
-  EXPECT_EQ(error_text(zero.error()), "Seifo failo kelias '/dev/zero' nėra failas");
+  // A device that never ends, reached through a link: refused by its kind, never read.
+  ASSERT_EQ(::symlink("/dev/zero", (dir / "zero").c_str()), 0);
+  const std::string zero = (dir / "zero").string();
+  EXPECT_EQ(error_of(open("pw", std::nullopt, zero)),
+            "Seifo failo kelias '" + zero + "' nėra failas");
+  auto zero_header = read_vault_header(zero);
+  ASSERT_FALSE(zero_header.ok());
+  EXPECT_EQ(error_text(zero_header.error()), "Seifo failo kelias '" + zero + "' nėra failas");
   EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
 }
 
