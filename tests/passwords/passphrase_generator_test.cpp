@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/json/tree.h"
+#include "freed_memory_probe.h"
 #include "passwords/passphrase_json.h"
 #include "passwords/passphrase_words.h"
 #include "scripted_random_source.h"
@@ -168,6 +169,30 @@ TEST(PassphraseGeneratorTest, RandomFailureGivesItsText) {
   Result<GeneratedPassphrase> generated = generate_passphrase(options(8), source);
   ASSERT_FALSE(generated.ok());
   EXPECT_EQ(error_text(generated.error()), "entropy refused");
+}
+
+// The word texts, the joined passphrase and its reply are all zeroed before release.
+TEST(PassphraseGeneratorTest, WordTextsAreWiped) {
+  testing::FreedMemoryProbe probe("velvetzephyr");
+  {
+    ScriptedRandomSource source(indexes({1023, 1023, 1023, 1023, 1023, 1023}));
+    GeneratedPassphrase generated = generate_passphrase(options(6, ""), source).value();
+    EXPECT_EQ(write_generated_passphrase(generated).view().substr(15, 12), "velvetzephyr");
+  }
+  {
+    // Twelve words and four rejected suffix values fill the first request exactly; the redraw
+    // is refused, so the joined words are discarded.
+    ScriptedRandomSource source(
+        indexes({1023, 1023, 1023, 1023, 1023, 1023, 1023, 1023, 1023, 1023, 1023, 1023, 0xFFFFFFFF,
+                 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}));
+    source.fail_after(1);
+    Result<GeneratedPassphrase> generated =
+        generate_passphrase(options(12, "-", false, true), source);
+    ASSERT_FALSE(generated.ok());
+    EXPECT_EQ(error_text(generated.error()), "entropy refused");
+    EXPECT_EQ(source.requests(), 2u);
+  }
+  EXPECT_EQ(probe.hits(), 0u);
 }
 
 TEST(PassphraseGeneratorTest, WriterAndOptionReaders) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/json/tree.h"
+#include "freed_memory_probe.h"
 #include "passwords/character_sets.h"
 #include "passwords/password_generator_json.h"
 #include "scripted_random_source.h"
@@ -137,6 +138,18 @@ TEST(PasswordGeneratorTest, RandomFailureGivesItsTextAndNoPassword) {
   Result<GeneratedPassword> generated = generate_password(options_for("ULDS"), source);
   ASSERT_FALSE(generated.ok());
   EXPECT_EQ(error_text(generated.error()), "entropy refused");
+}
+
+// A refusal after 64 picks discards the 64 characters drawn so far, zeroed before release.
+TEST(PasswordGeneratorTest, PartialPasswordIsWipedWhenRandomnessFails) {
+  ScriptedRandomSource source;  // all zeros: every pick is '2'
+  source.fail_after(1);
+  testing::FreedMemoryProbe probe("2222222222222222");
+  Result<GeneratedPassword> generated = generate_password(options_for("D", 100), source);
+  ASSERT_FALSE(generated.ok());
+  EXPECT_EQ(error_text(generated.error()), "entropy refused");
+  EXPECT_EQ(source.requests(), 2u);
+  EXPECT_EQ(probe.hits(), 0u);
 }
 
 TEST(PasswordGeneratorTest, WritersKeepTheKeyOrder) {

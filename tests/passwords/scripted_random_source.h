@@ -20,12 +20,16 @@ class ScriptedRandomSource final : public RandomSource {
   Result<void> fill(std::span<std::uint8_t> out) override {
     ++requests_;
     request_sizes_.push_back(out.size());
-    if (failing_) return AppError::message("entropy refused");
+    if (failing_ || (fail_after_ != 0 && requests_ > fail_after_)) {
+      return AppError::message("entropy refused");
+    }
     for (std::uint8_t& b : out) b = next_ < script_.size() ? script_[next_++] : filler_;
     return success();
   }
 
   void fail_from_now() { failing_ = true; }
+  // Serves the first `requests` requests, then refuses.
+  void fail_after(std::size_t requests) { fail_after_ = requests; }
   std::size_t requests() const { return requests_; }
   const std::vector<std::size_t>& request_sizes() const { return request_sizes_; }
 
@@ -36,6 +40,7 @@ class ScriptedRandomSource final : public RandomSource {
   std::size_t requests_ = 0;
   std::vector<std::size_t> request_sizes_;
   bool failing_ = false;
+  std::size_t fail_after_ = 0;
 };
 
 // Serves 0, 1, 2, ... 255, 0, 1, ... : every byte value once per 256 draws.
