@@ -29,6 +29,20 @@ class FixedClock final : public Clock {
   Timestamp now() const override { return {1714557600, 123000000}; }
 };
 
+// The system generator, remembering every draw.
+class RecordingRandom final : public RandomSource {
+ public:
+  std::vector<std::vector<std::uint8_t>> draws;
+  Result<void> fill(std::span<std::uint8_t> out) override {
+    KELVORA_TRY(system_.fill(out));
+    draws.emplace_back(out.begin(), out.end());
+    return success();
+  }
+
+ private:
+  OsRandomSource system_;
+};
+
 // Small costs: the header carries them, so opening needs nothing else.
 constexpr NewVaultCosts kCheap{64, 1, 2};
 
@@ -111,6 +125,28 @@ TEST_F(VaultFiles, NewVaultFileCarriesTheDefaultsAndReopens) {
   auto read = read_vault_header(vault);
   ASSERT_TRUE(read.ok());
   EXPECT_FALSE(*read);
+}
+
+// The nonce drawn for the new header never reaches a file: the first save draws another.
+TEST_F(VaultFiles, FirstSaveReplacesTheNonceDrawnAtCreation) {
+  RecordingRandom recording;
+  {
+    auto session =
+        create_vault_file(vault, SecretText("pw"), std::nullopt, false, recording, clock, kCheap);
+    ASSERT_TRUE(session.ok()) << error_text(session.error());
+  }
+  // Salt, creation nonce, three category identifiers, the session identifier, the save's nonce.
+  ASSERT_EQ(recording.draws.size(), 7u);
+  ASSERT_EQ(recording.draws[0].size(), 16u);
+  ASSERT_EQ(recording.draws[1].size(), 12u);
+  const auto image = read_bytes(vault);
+  auto parsed = parse_vault_file(image);
+  ASSERT_TRUE(parsed.ok());
+  EXPECT_EQ(parsed->params.salt, recording.draws[0]);
+  const std::vector<std::uint8_t> file_nonce(parsed->params.nonce.begin(),
+                                             parsed->params.nonce.end());
+  EXPECT_NE(file_nonce, recording.draws[1]);
+  EXPECT_EQ(file_nonce, recording.draws[6]);
 }
 
 TEST_F(VaultFiles, TwoOpeningsHaveDifferentSessionsAndTheSameKey) {
