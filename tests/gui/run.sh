@@ -85,7 +85,7 @@ mkdir -p "$home/.config" "$home/.local/share/applications" "$home/.cache" "$home
 chmod 700 "$home/runtime"
 export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
   XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/runtime
-export GTK_USE_PORTAL=0 NO_AT_BRIDGE=1 GDK_BACKEND=x11 DBUS_SESSION_BUS_ADDRESS=disabled:
+export GTK_USE_PORTAL=0 NO_AT_BRIDGE=1 GDK_BACKEND=x11 DBUS_SESSION_BUS_ADDRESS=disabled: GSETTINGS_BACKEND=memory
 export WEBKIT_DISABLE_DMABUF_RENDERER=1 LIBGL_ALWAYS_SOFTWARE=1
 unset WEBKIT_INSPECTOR_SERVER WEBKIT_INSPECTOR_HTTP_SERVER KELVORA_TEST_SCRIPT
 
@@ -204,6 +204,14 @@ note_detail() { # note_detail NOTE: the detail of the last report with that note
 
 clipboard_text() { xclip -o -selection clipboard -t UTF8_STRING 2>/dev/null; }
 
+viewable_windows() { # the number of mapped top-level windows on the screen (menus included)
+  local n=0 id
+  for id in $(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
+    xwininfo -id "$id" 2>/dev/null | grep -q 'IsViewable' && n=$((n + 1))
+  done
+  echo "$n"
+}
+
 geometry() { # geometry WINDOW -> "WIDTHxHEIGHT"
   xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'
 }
@@ -303,6 +311,12 @@ if wait_output '"note":"ready"' 40 && window=$(find_window '^Kelvora$' 10); then
   check "no request ever reached the outside address" "$(! grep -q 'GET /' "$server_log"; echo $?)" \
     "$(grep 'GET /' "$server_log" | head -n 3)"
   check "still one program window" "$([ "$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l)" -le 1 ]; echo $?)"
+  before=$(viewable_windows)
+  xdotool mousemove --window "$window" 600 500 click 3
+  sleep 1
+  after=$(viewable_windows)
+  check "a right click opens no context menu" "$([ "$after" -eq "$before" ]; echo $?)" "$before -> $after windows"
+  xdotool key --window "$window" Escape
   close_app "$window" >/dev/null
 else
   fail "the links page is ready" "$(tail -c 500 "$run_dir/err.log")"
@@ -373,7 +387,9 @@ if wait_output '"note":"asking"' 40 && dialog=$(find_window 'Atidaryti Kelvora s
   else
     fail "the second open dialog appears"
   fi
-  check "no recently-used file is written by the dialog" "$([ ! -e "$XDG_DATA_HOME/recently-used.xbel" ]; echo $?)"
+  check "the picked path is not remembered in recently-used.xbel" \
+    "$(! grep -q '<bookmark' "$XDG_DATA_HOME/recently-used.xbel" 2>/dev/null; echo $?)" \
+    "$(grep -o 'href="[^"]*"' "$XDG_DATA_HOME/recently-used.xbel" 2>/dev/null | head -n 3)"
 else
   fail "unlock_vault shows the open dialog" "$(tail -c 300 "$run_dir/out.log") $(tail -c 300 "$run_dir/err.log")"
 fi
@@ -411,6 +427,37 @@ if wait_output '"note":"creating"' 40 && dialog=$(find_window 'Sukurti Kelvora s
   fi
 else
   fail "create_vault shows the save dialog" "$(tail -c 400 "$run_dir/out.log") $(tail -c 300 "$run_dir/err.log")"
+fi
+window=$(find_window '^Kelvora$' 5) && close_app "$window" >/dev/null
+
+echo "-- the web process ends unexpectedly"
+secret="Kelvora-Crash-$RANDOM-secret"
+launch "$test_app" crash crash.js "__SECRET__=$secret"
+if wait_output '"note":"creating"' 40 && dialog=$(find_window 'Sukurti Kelvora seifą' 15); then
+  xdotool windowfocus --sync "$dialog" 2>/dev/null
+  xdotool key --window "$dialog" ctrl+a
+  xdotool type --window "$dialog" --delay 20 "$work/crash.kvl"
+  xdotool key --window "$dialog" Return
+  if wait_output '"note":"open"' 60; then
+    check "the copied secret is on the clipboard before the crash" "$([ "$(clipboard_text)" = "$secret" ]; echo $?)"
+    web_pid=$(ps -o pid=,comm= --ppid "$app_pid" | awk '$2 ~ /^WebKitWebProces/ {print $1}' | head -n 1)
+    if [ -n "$web_pid" ]; then
+      kill -KILL "$web_pid"
+      if wait_output '"note":"reloaded"' 30; then
+        pass "the page is reloaded after the web process ended"
+      else
+        fail "the page is reloaded after the web process ended" "$(tail -c 300 "$run_dir/err.log")"
+      fi
+      sleep 1
+      check "... and the copied secret was cleared from the clipboard" "$([ -z "$(clipboard_text)" ]; echo $?)" "$(clipboard_text)"
+    else
+      fail "the web process is found" "$(ps -o pid=,comm= --ppid "$app_pid")"
+    fi
+  fi
+  collect_reports
+else
+  collect_reports
+  fail "create_vault shows the save dialog (crash test)" "$(tail -c 300 "$run_dir/out.log")"
 fi
 window=$(find_window '^Kelvora$' 5) && close_app "$window" >/dev/null
 

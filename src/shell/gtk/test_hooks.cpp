@@ -45,10 +45,9 @@ void install_reporter(WebKitUserContentManager* manager) {
 }
 
 void on_page_loaded(WebKitWebView* view) {
-  static bool ran = false;
+  // Runs after every load, so a test can follow the page across a reload.
   const char* path = std::getenv("KELVORA_TEST_SCRIPT");
-  if (ran || path == nullptr) return;
-  ran = true;
+  if (path == nullptr) return;
   std::ifstream in(path, std::ios::binary);
   const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()),

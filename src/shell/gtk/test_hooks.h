@@ -21,7 +21,8 @@ std::chrono::seconds script_dialog_limit(std::chrono::seconds limit);
 // Test variant: adds the `kelvoraTest` message handler (lines written to stdout) to the content
 // manager.
 void install_reporter(WebKitUserContentManager* manager);
-// Test variant: runs the script file named by KELVORA_TEST_SCRIPT in the page once it has loaded.
+// Test variant: runs the script file named by KELVORA_TEST_SCRIPT in the page each time a page
+// has loaded.
 void on_page_loaded(WebKitWebView* view);
 
 }  // namespace kelvora::shell::test_hooks

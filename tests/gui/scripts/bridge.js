@@ -56,5 +56,15 @@
     img.src = 'data:image/gif;base64,R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7';
   });
   report('a data: image loads', loaded, '');
+  // Permission requests are denied.
+  const located = await new Promise((resolve) => {
+    if (!navigator.geolocation) { resolve('unavailable'); return; }
+    navigator.geolocation.getCurrentPosition(() => resolve('granted'), (e) => resolve(`denied ${e.code}`));
+  });
+  report('a location request is refused', located !== 'granted', located);
+  if (typeof Notification !== 'undefined') {
+    const permission = await Notification.requestPermission();
+    report('a notification permission request is denied', permission === 'denied', permission);
+  }
   note('done', '');
 })().catch((e) => report('the script ran to its end', false, e));
