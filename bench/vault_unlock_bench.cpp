@@ -1,8 +1,9 @@
 // Unlocking a vault (key derivation, decryption, reading the records) against the bare Argon2id
 // derivation at the same costs, measured in the same run. The counter `ratio_to_derivation` is
-// the unlock time divided by the derivation time (target: at most 1.10 at 10,000 entries with the
-// default costs); `peak_rss_growth_kib` is how far one unlock raises the resident set above what
-// the process held before it (measured in a forked child).
+// the total unlock time divided by the total time of bare derivations interleaved with the
+// unlocks (target: at most 1.10 at 10,000 entries with the default costs);
+// `peak_rss_growth_kib` is how far one unlock raises the resident set above what the process
+// held before it (measured in a forked child).
 //
 // KELVORA_BENCH_ARGON2="memoryKib,iterations,lanes" overrides the default costs 65536,3,4.
 
@@ -90,17 +91,6 @@ double derive_once_seconds() {
   return std::chrono::duration<double>(SteadyClock::now() - start).count();
 }
 
-// The reference: the median of five derivations, taken once per run.
-double reference_derivation_seconds() {
-  static const double reference = [] {
-    std::vector<double> samples;
-    for (int i = 0; i < 5; ++i) samples.push_back(derive_once_seconds());
-    std::sort(samples.begin(), samples.end());
-    return samples[2];
-  }();
-  return reference;
-}
-
 const std::vector<std::uint8_t>& vault_image(std::size_t entries) {
   static std::map<std::size_t, std::vector<std::uint8_t>> images;
   auto& image = images[entries];
@@ -164,9 +154,12 @@ BENCHMARK(BM_Argon2idDerivation)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_Unlock(benchmark::State& state) {
   const auto entries = static_cast<std::size_t>(state.range(0));
   const auto& image = vault_image(entries);
-  const double reference = reference_derivation_seconds();
-  double total = 0;
+  // Each iteration times one bare derivation next to one unlock, so load changes on the machine
+  // touch both sides of the ratio alike.
+  double unlock_total = 0;
+  double derive_total = 0;
   for (auto _ : state) {
+    derive_total += derive_once_seconds();
     const auto start = SteadyClock::now();
     auto opened = open_vault_candidate(image, SecretText(kPassword), std::nullopt);
     if (!opened.ok() || opened->vault_data.entries.size() != entries) {
@@ -176,13 +169,13 @@ void BM_Unlock(benchmark::State& state) {
     opened = AppError::message({});  // release (and wipe) inside the timed region
     const double seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
     state.SetIterationTime(seconds);
-    total += seconds;
+    unlock_total += seconds;
   }
+  const auto iterations = static_cast<double>(state.iterations());
   state.counters["entries"] = static_cast<double>(entries);
   state.counters["file_kib"] = static_cast<double>(image.size()) / 1024.0;
-  state.counters["derivation_ms"] = reference * 1000.0;
-  state.counters["ratio_to_derivation"] =
-      total / static_cast<double>(state.iterations()) / reference;
+  state.counters["derivation_ms"] = derive_total / iterations * 1000.0;
+  state.counters["ratio_to_derivation"] = unlock_total / derive_total;
   state.counters["peak_rss_growth_kib"] = static_cast<double>(unlock_peak_growth_kib(image));
 }
 BENCHMARK(BM_Unlock)
