@@ -188,4 +188,3 @@ BENCHMARK(BM_Unlock)
 
 }  // namespace
 
-BENCHMARK_MAIN();

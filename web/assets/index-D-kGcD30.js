@@ -984,6 +984,8 @@ function show_auth_screen() {
   viewGeneration += 1;
   vaultView = null;
   lastActivityAt = 0;
+  renderToken += 1;
+  stop_row_observer();
   const app = query_one('#app');
   app.innerHTML = `<section class="auth">
   <div class="brand"><div>◈</div><h1>${escape_html(product_display_name())}</h1><p>${t('subTitle')}</p></div>
@@ -1095,6 +1097,10 @@ export function category_display_name(category) {
 }
 
 const collator = new Intl.Collator();
+const FIRST_ROWS = 200;
+const ROW_SLICE = 200;
+let renderToken = 0;
+let rowObserver = null;
 
 function time_of(entry) {
   return new Date(entry.updatedAt).getTime();
@@ -1184,8 +1190,12 @@ function render_main_view() {
         `<option value="${value}"${value === sortOrder ? ' selected' : ''}>${t(key)}</option>`,
     )
     .join('');
+  // A large vault draws its first rows at once and further slices as the list is scrolled
+  // towards its end, so a redraw (every keystroke in the search field) stays quick.
+  renderToken += 1;
+  stop_row_observer();
   const rows = shown.length
-    ? shown.map(entry_row_html).join('')
+    ? shown.slice(0, FIRST_ROWS).map(entry_row_html).join('')
     : `<p class="empty">${t('noEntries')}</p>`;
 
   query_one('#app').innerHTML = `<div class="shell">
@@ -1224,6 +1234,43 @@ function render_main_view() {
 </section>
 </div>`;
   bind_main_view_handlers();
+  if (shown.length > FIRST_ROWS) append_remaining_rows(shown, renderToken);
+}
+
+function append_remaining_rows(shown, token) {
+  const table = query_one('.table');
+  const scroller = query_one('.main');
+  const sentinel = document.createElement('div');
+  table.append(sentinel);
+  let next = FIRST_ROWS;
+  rowObserver = new IntersectionObserver(
+    (records) => {
+      if (token !== renderToken || vaultView === null || !table.isConnected) {
+        stop_row_observer();
+        return;
+      }
+      if (!records.some((record) => record.isIntersecting)) return;
+      sentinel.insertAdjacentHTML('beforebegin', shown.slice(next, next + ROW_SLICE).map(entry_row_html).join(''));
+      next += ROW_SLICE;
+      if (next >= shown.length) {
+        stop_row_observer();
+        sentinel.remove();
+      } else {
+        // Observe again, so a sentinel still in view after the slice brings the next one.
+        rowObserver.unobserve(sentinel);
+        rowObserver.observe(sentinel);
+      }
+    },
+    { root: scroller, rootMargin: '0px 0px 1200px 0px' },
+  );
+  rowObserver.observe(sentinel);
+}
+
+function stop_row_observer() {
+  if (rowObserver !== null) {
+    rowObserver.disconnect();
+    rowObserver = null;
+  }
 }
 
 function bind_main_view_handlers() {
