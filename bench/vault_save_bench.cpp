@@ -187,4 +187,3 @@ BENCHMARK(BM_VerifiedSave)
 
 }  // namespace
 
-BENCHMARK_MAIN();
