@@ -80,18 +80,14 @@ TEST(AdvancedPasswordGeneratorTest, EntropyFigures) {
   EXPECT_NEAR(cases[1].bits, 147.10, 0.005);
   EXPECT_NEAR(cases[2].bits, 146.60, 0.005);
   for (Case& c : cases) {
-    // An alternating source keeps neighbours apart, so even the two-symbol case succeeds.
+    // Picks alternate pool[0] and pool[1] and every shuffle step swaps a position with itself,
+    // so even the cases that refuse equal neighbours succeed at the first attempt.
     std::vector<std::uint8_t> script;
-    for (int i = 0; i < 512; ++i) script.push_back(static_cast<std::uint8_t>(i % 2));
+    for (std::size_t i = 0; i < c.options.length; ++i) script.push_back(i % 2);
+    for (std::size_t n = c.options.length; n >= 2; --n)
+      script.push_back(static_cast<std::uint8_t>(n - 1));
     ScriptedRandomSource source(script);
     Result<AdvancedPasswordResult> result = generate_advanced_password(c.options, source);
-    if (!result.ok()) {
-      // The shuffle may still bring equal neighbours together; the figures are what matter.
-      OsRandomSource os;
-      for (int attempt = 0; attempt < 20 && !result.ok(); ++attempt) {
-        result = generate_advanced_password(c.options, os);
-      }
-    }
     ASSERT_TRUE(result.ok()) << c.what << ": " << error_text(result.error());
     EXPECT_EQ(result->pool_size, c.pool) << c.what;
     EXPECT_DOUBLE_EQ(result->entropy_bits, c.bits) << c.what;
