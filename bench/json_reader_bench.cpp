@@ -37,8 +37,8 @@ void append_uuid(Lcg& random, std::string& out) {
 
 void append_text(Lcg& random, std::size_t length, std::string& out) {
   static constexpr std::string_view kWords[] = {
-      "alpha", "Bravo", "charlie", "d\\u00e9lta", "echo", "foxtrot", "g\xC3\xA4mma", "hotel",
-      "india", "juliett", "kilo", "\\\"lima\\\"", "mike", "n\\november", "oscar", "papa"};
+      "alpha", "Bravo",   "charlie", "d\\u00e9lta",  "echo", "foxtrot",     "g\xC3\xA4mma", "hotel",
+      "india", "juliett", "kilo",    "\\\"lima\\\"", "mike", "n\\november", "oscar",        "papa"};
   out += '"';
   std::size_t written = 0;
   while (written < length) {

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/json/found.h"
 
 namespace kelvora::json {
@@ -163,6 +167,18 @@ AppError Reader::error_at_next(std::string message) const {
   return error_after(std::min(pos_ + 1, text_.size()), std::move(message));
 }
 
+bool Reader::fail_after(std::size_t consumed, std::string_view message) {
+  error_.emplace(error_after(consumed, std::string(message)));
+  return false;
+}
+
+AppError Reader::take_error() {
+  if (!error_) return error_here("internal reader error");
+  AppError error = std::move(*error_);
+  error_.reset();
+  return error;
+}
+
 Token Reader::peek() noexcept {
   skip_whitespace();
   if (pos_ >= text_.size()) return Token::EndOfInput;
@@ -196,53 +212,44 @@ Token Reader::peek() noexcept {
   }
 }
 
-Result<void> Reader::read_literal(std::string_view rest) {
+bool Reader::literal(std::string_view rest) {
   for (const char expected : rest) {
-    if (pos_ >= text_.size()) return eof_error(std::string(kEofValue));
-    if (text_[pos_++] != expected) return error_here("expected ident");
+    if (pos_ >= text_.size()) return fail_eof(kEofValue);
+    if (text_[pos_++] != expected) return fail_after(pos_, "expected ident");
   }
-  return success();
+  return true;
 }
 
 Result<void> Reader::read_null() {
   if (peek() != Token::Null) return unexpected("null");
   ++pos_;
-  return read_literal("ull");
+  if (!literal("ull")) return take_error();
+  return success();
 }
 
 Result<bool> Reader::read_bool() {
   const Token token = peek();
-  if (token == Token::True) {
-    ++pos_;
-    KELVORA_TRY(read_literal("rue"));
-    return true;
-  }
-  if (token == Token::False) {
-    ++pos_;
-    KELVORA_TRY(read_literal("alse"));
-    return false;
-  }
-  return unexpected("a boolean");
+  if (token != Token::True && token != Token::False) return unexpected("a boolean");
+  ++pos_;
+  if (!literal(token == Token::True ? "rue" : "alse")) return take_error();
+  return token == Token::True;
 }
 
-Result<Number> Reader::read_number() {
-  if (peek() != Token::Number) return unexpected("a number");
+bool Reader::number(Number& out) {
+  // pos_ stands on '-' or a digit.
   const std::size_t start = pos_;
   const std::size_t size = text_.size();
   const bool negative = text_[pos_] == '-';
   if (negative) {
     ++pos_;
-    if (pos_ >= size) return eof_error(std::string(kEofValue));
-    if (!is_digit(byte_at(text_, pos_))) {
-      ++pos_;
-      return error_here("invalid number");
-    }
+    if (pos_ >= size) return fail_eof(kEofValue);
+    if (!is_digit(byte_at(text_, pos_))) return fail_after(++pos_, "invalid number");
   }
   std::uint64_t significand = 0;
   bool integer_overflow = false;
   if (text_[pos_] == '0') {
     ++pos_;
-    if (pos_ < size && is_digit(byte_at(text_, pos_))) return error_at_next("invalid number");
+    if (pos_ < size && is_digit(byte_at(text_, pos_))) return fail_at_next("invalid number");
   } else {
     while (pos_ < size && is_digit(byte_at(text_, pos_))) {
       const auto digit = static_cast<std::uint64_t>(text_[pos_] - '0');
@@ -263,79 +270,116 @@ Result<Number> Reader::read_number() {
     const std::size_t digits_start = pos_;
     while (pos_ < size && is_digit(byte_at(text_, pos_))) ++pos_;
     if (pos_ == digits_start) {
-      if (pos_ >= size) return eof_error(std::string(kEofValue));
-      return error_at_next("invalid number");
+      if (pos_ >= size) return fail_eof(kEofValue);
+      return fail_at_next("invalid number");
     }
   }
   if (pos_ < size && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
     is_integer = false;
     ++pos_;
     if (pos_ < size && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
-    if (pos_ >= size) return eof_error(std::string(kEofValue));
-    if (!is_digit(byte_at(text_, pos_))) {
-      ++pos_;
-      return error_here("invalid number");
-    }
+    if (pos_ >= size) return fail_eof(kEofValue);
+    if (!is_digit(byte_at(text_, pos_))) return fail_after(++pos_, "invalid number");
     while (pos_ < size && is_digit(byte_at(text_, pos_))) ++pos_;
   }
 
-  Number number;
   if (is_integer) {
     if (!negative) {
-      number.kind = Number::Kind::U64;
-      number.u64 = significand;
-      return number;
+      out.kind = Number::Kind::U64;
+      out.u64 = significand;
+      return true;
     }
     constexpr std::uint64_t kMinMagnitude = std::uint64_t{1} << 63;
     if (significand != 0 && significand <= kMinMagnitude) {
-      number.kind = Number::Kind::I64;
-      number.i64 = significand == kMinMagnitude ? std::numeric_limits<std::int64_t>::min()
-                                                : -static_cast<std::int64_t>(significand);
-      return number;
+      out.kind = Number::Kind::I64;
+      out.i64 = significand == kMinMagnitude ? std::numeric_limits<std::int64_t>::min()
+                                             : -static_cast<std::int64_t>(significand);
+      return true;
     }
-    number.kind = Number::Kind::Double;
-    number.f64 = -static_cast<double>(significand);  // -0 and magnitudes beyond i64
-    return number;
+    out.kind = Number::Kind::Double;
+    out.f64 = -static_cast<double>(significand);  // -0 and magnitudes beyond i64
+    return true;
   }
   const std::string_view digits = text_.substr(start, pos_ - start);
   double value = 0.0;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (ec == std::errc::result_out_of_range) {
-    if (is_overflow(digits)) return error_here("number out of range");
+    if (is_overflow(digits)) return fail_after(pos_, "number out of range");
     value = negative ? -0.0 : 0.0;
   } else if (ec != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value)) {
-    return error_here("number out of range");
+    return fail_after(pos_, "number out of range");
   }
-  number.kind = Number::Kind::Double;
-  number.f64 = value;
-  return number;
+  out.kind = Number::Kind::Double;
+  out.f64 = value;
+  return true;
 }
 
-Result<void> Reader::decode_hex(std::uint32_t& unit) {
+Result<Number> Reader::read_number() {
+  if (peek() != Token::Number) return unexpected("a number");
+  Number out;
+  if (!number(out)) return take_error();
+  return out;
+}
+
+bool Reader::hex4(std::uint32_t& unit) {
   if (text_.size() - pos_ < 4) {
     pos_ = text_.size();
-    return eof_error(std::string(kEofString));
+    return fail_eof(kEofString);
   }
   std::uint32_t value = 0;
   for (int i = 0; i < 4; ++i) {
     const std::int8_t digit = kHexValue[byte_at(text_, pos_)];
     ++pos_;
-    if (digit < 0) return error_here("invalid escape");
+    if (digit < 0) return fail_after(pos_, "invalid escape");
     value = (value << 4) | static_cast<std::uint32_t>(digit);
   }
   unit = value;
-  return success();
+  return true;
 }
 
+namespace {
+
+// Advances `pos` over bytes that need no closer look: printable ASCII other than '"' and '\'
+// (and, when `plain_high` is set, every byte from 0x80, for the skip).
+inline std::size_t scan_plain(std::string_view text, std::size_t pos, bool plain_high) {
+  const std::size_t size = text.size();
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i space = _mm_set1_epi8(0x20);
+  const __m128i minus_one = _mm_set1_epi8(-1);
+  while (pos + 16 <= size) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + pos));
+    // Signed: bytes from 0x80 are negative, so "< 0x20" also catches them.
+    __m128i low = _mm_cmplt_epi8(chunk, space);
+    if (plain_high) low = _mm_and_si128(low, _mm_cmpgt_epi8(chunk, minus_one));
+    const __m128i special = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)), low);
+    const int mask = _mm_movemask_epi8(special);
+    if (mask != 0)
+      return pos + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    pos += 16;
+  }
+#endif
+  if (plain_high) {
+    while (pos < size && kStringClass[byte_at(text, pos)] != 0) ++pos;
+  } else {
+    while (pos < size && kStringClass[byte_at(text, pos)] == 1) ++pos;
+  }
+  return pos;
+}
+
+}  // namespace
+
 template <class Sink>
-Result<void> Reader::decode_string(Sink& out) {
+bool Reader::string_body(Sink& out) {
   // pos_ stands just after the opening quote.
   const std::size_t size = text_.size();
   std::size_t run_start = pos_;
   bool bad_utf8 = false;
   while (true) {
-    while (pos_ < size && kStringClass[byte_at(text_, pos_)] == 1) ++pos_;
-    if (pos_ >= size) return eof_error(std::string(kEofString));
+    pos_ = scan_plain(text_, pos_, false);
+    if (pos_ >= size) return fail_eof(kEofString);
     const std::uint8_t c = byte_at(text_, pos_);
     if (c >= 0x80) {
       const std::size_t length = utf8_sequence_length(text_, pos_);
@@ -350,16 +394,13 @@ Result<void> Reader::decode_string(Sink& out) {
     if (c == '"') {
       out.append(text_.data() + run_start, pos_ - run_start);
       ++pos_;
-      if (bad_utf8) return error_here("invalid unicode code point");
-      return success();
+      if (bad_utf8) return fail_after(pos_, "invalid unicode code point");
+      return true;
     }
-    if (c != '\\') {
-      ++pos_;
-      return error_here(std::string(kControl));
-    }
+    if (c != '\\') return fail_after(++pos_, kControl);
     out.append(text_.data() + run_start, pos_ - run_start);
     ++pos_;
-    if (pos_ >= size) return eof_error(std::string(kEofString));
+    if (pos_ >= size) return fail_eof(kEofString);
     const char escape = text_[pos_++];
     char decoded[4];
     std::size_t decoded_size = 0;
@@ -386,19 +427,19 @@ Result<void> Reader::decode_string(Sink& out) {
         break;
       case 'u': {
         std::uint32_t unit = 0;
-        KELVORA_TRY(decode_hex(unit));
+        if (!hex4(unit)) return false;
         if (unit >= 0xDC00 && unit <= 0xDFFF) {
-          return error_here("lone leading surrogate in hex escape");
+          return fail_after(pos_, "lone leading surrogate in hex escape");
         }
         if (unit >= 0xD800 && unit <= 0xDBFF) {
-          if (pos_ >= size) return eof_error(std::string(kEofString));
-          if (text_[pos_++] != '\\') return error_here("unexpected end of hex escape");
-          if (pos_ >= size) return eof_error(std::string(kEofString));
-          if (text_[pos_++] != 'u') return error_here("unexpected end of hex escape");
+          if (pos_ >= size) return fail_eof(kEofString);
+          if (text_[pos_++] != '\\') return fail_after(pos_, "unexpected end of hex escape");
+          if (pos_ >= size) return fail_eof(kEofString);
+          if (text_[pos_++] != 'u') return fail_after(pos_, "unexpected end of hex escape");
           std::uint32_t low = 0;
-          KELVORA_TRY(decode_hex(low));
+          if (!hex4(low)) return false;
           if (low < 0xDC00 || low > 0xDFFF) {
-            return error_here("lone leading surrogate in hex escape");
+            return fail_after(pos_, "lone leading surrogate in hex escape");
           }
           unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
         }
@@ -406,11 +447,16 @@ Result<void> Reader::decode_string(Sink& out) {
         break;
       }
       default:
-        return error_here("invalid escape");
+        return fail_after(pos_, "invalid escape");
     }
     out.append(decoded, decoded_size);
     run_start = pos_;
   }
+}
+
+bool Reader::string_body(SecretText& out) {
+  SecretSink sink{out};
+  return string_body(sink);
 }
 
 Result<void> Reader::read_string(SecretText& out) {
@@ -418,7 +464,8 @@ Result<void> Reader::read_string(SecretText& out) {
   out.clear();
   ++pos_;
   SecretSink sink{out};
-  return decode_string(sink);
+  if (!string_body(sink)) return take_error();
+  return success();
 }
 
 Result<SecretText> Reader::read_string() {
@@ -427,115 +474,169 @@ Result<SecretText> Reader::read_string() {
   return text;
 }
 
-Result<void> Reader::enter() {
-  if (depth_ >= kMaxDepth) return error_at_next("recursion limit exceeded");
+bool Reader::enter() {
+  if (depth_ >= kMaxDepth) return fail_at_next("recursion limit exceeded");
   ++depth_;
   ++pos_;
   first_ = true;
-  return success();
+  return true;
 }
 
 Result<void> Reader::begin_array() {
   if (peek() != Token::BeginArray) return unexpected("a sequence");
-  return enter();
+  if (!enter()) return take_error();
+  return success();
+}
+
+int Reader::element() {
+  skip_whitespace();
+  if (pos_ >= text_.size()) {
+    fail_eof(kEofList);
+    return -1;
+  }
+  const char c = text_[pos_];
+  if (c == ']') return 0;
+  if (first_) {
+    first_ = false;
+    return 1;
+  }
+  if (c != ',') {
+    fail_at_next("expected `,` or `]`");
+    return -1;
+  }
+  ++pos_;
+  skip_whitespace();
+  if (pos_ >= text_.size()) {
+    fail_eof(kEofValue);
+    return -1;
+  }
+  if (text_[pos_] == ']') {
+    fail_at_next("trailing comma");
+    return -1;
+  }
+  return 1;
 }
 
 Result<bool> Reader::next_element() {
-  skip_whitespace();
-  if (pos_ >= text_.size()) return eof_error(std::string(kEofList));
-  const char c = text_[pos_];
-  if (c == ']') return false;
-  if (first_) {
-    first_ = false;
-    return true;
-  }
-  if (c != ',') return error_at_next("expected `,` or `]`");
-  ++pos_;
-  skip_whitespace();
-  if (pos_ >= text_.size()) return eof_error(std::string(kEofValue));
-  if (text_[pos_] == ']') return error_at_next("trailing comma");
-  return true;
+  const int more = element();
+  if (more < 0) return take_error();
+  return more == 1;
 }
 
-Result<void> Reader::end_array() {
+bool Reader::leave_array() {
   skip_whitespace();
-  if (pos_ >= text_.size()) return eof_error(std::string(kEofList));
+  if (pos_ >= text_.size()) return fail_eof(kEofList);
   const char c = text_[pos_];
   if (c == ']') {
     ++pos_;
     --depth_;
     first_ = false;
-    return success();
+    return true;
   }
   if (c == ',') {
     ++pos_;
     skip_whitespace();
-    if (pos_ < text_.size() && text_[pos_] == ']') return error_at_next("trailing comma");
-    return error_at_next("trailing characters");
+    if (pos_ < text_.size() && text_[pos_] == ']') return fail_at_next("trailing comma");
   }
-  return error_at_next("trailing characters");
+  return fail_at_next("trailing characters");
+}
+
+Result<void> Reader::end_array() {
+  if (!leave_array()) return take_error();
+  return success();
 }
 
 Result<void> Reader::begin_object() {
   if (peek() != Token::BeginObject) return unexpected("a map");
-  return enter();
+  if (!enter()) return take_error();
+  return success();
 }
 
-Result<bool> Reader::next_key(std::string& key) {
+int Reader::key(std::string& out) {
   skip_whitespace();
-  if (pos_ >= text_.size()) return eof_error(std::string(kEofObject));
+  if (pos_ >= text_.size()) {
+    fail_eof(kEofObject);
+    return -1;
+  }
   char c = text_[pos_];
-  if (c == '}') return false;
+  if (c == '}') return 0;
   if (first_) {
     first_ = false;
   } else {
-    if (c != ',') return error_at_next("expected `,` or `}`");
+    if (c != ',') {
+      fail_at_next("expected `,` or `}`");
+      return -1;
+    }
     ++pos_;
     skip_whitespace();
-    if (pos_ >= text_.size()) return eof_error(std::string(kEofValue));
+    if (pos_ >= text_.size()) {
+      fail_eof(kEofValue);
+      return -1;
+    }
     c = text_[pos_];
-    if (c == '}') return error_at_next("trailing comma");
+    if (c == '}') {
+      fail_at_next("trailing comma");
+      return -1;
+    }
   }
-  if (c != '"') return error_at_next("key must be a string");
+  if (c != '"') {
+    fail_at_next("key must be a string");
+    return -1;
+  }
   ++pos_;
-  key.clear();
-  PlainSink sink{key};
-  KELVORA_TRY(decode_string(sink));
+  out.clear();
+  PlainSink sink{out};
+  return string_body(sink) ? 1 : -1;
+}
+
+Result<bool> Reader::next_key(std::string& out) {
+  const int more = key(out);
+  if (more < 0) return take_error();
+  return more == 1;
+}
+
+bool Reader::colon() {
+  skip_whitespace();
+  if (pos_ >= text_.size()) return fail_eof(kEofObject);
+  if (text_[pos_] != ':') return fail_at_next("expected `:`");
+  ++pos_;
   return true;
 }
 
 Result<void> Reader::read_colon() {
-  skip_whitespace();
-  if (pos_ >= text_.size()) return eof_error(std::string(kEofObject));
-  if (text_[pos_] != ':') return error_at_next("expected `:`");
-  ++pos_;
+  if (!colon()) return take_error();
   return success();
 }
 
-Result<void> Reader::end_object() {
+bool Reader::leave_object() {
   skip_whitespace();
-  if (pos_ >= text_.size()) return eof_error(std::string(kEofObject));
+  if (pos_ >= text_.size()) return fail_eof(kEofObject);
   const char c = text_[pos_];
   if (c == '}') {
     ++pos_;
     --depth_;
     first_ = false;
-    return success();
+    return true;
   }
-  if (c == ',') return error_at_next("trailing comma");
-  return error_at_next("trailing characters");
+  if (c == ',') return fail_at_next("trailing comma");
+  return fail_at_next("trailing characters");
 }
 
-Result<void> Reader::skip_string() {
+Result<void> Reader::end_object() {
+  if (!leave_object()) return take_error();
+  return success();
+}
+
+bool Reader::skip_string_body() {
   // pos_ stands just after the opening quote. UTF-8 is not checked here.
   const std::size_t size = text_.size();
   while (true) {
-    while (pos_ < size && kStringClass[byte_at(text_, pos_)] != 0) ++pos_;
-    if (pos_ >= size) return eof_error(std::string(kEofString));
+    pos_ = scan_plain(text_, pos_, true);
+    if (pos_ >= size) return fail_eof(kEofString);
     const char c = text_[pos_++];
-    if (c == '"') return success();
-    if (c != '\\') return error_here(std::string(kControl));
-    if (pos_ >= size) return eof_error(std::string(kEofString));
+    if (c == '"') return true;
+    if (c != '\\') return fail_after(pos_, kControl);
+    if (pos_ >= size) return fail_eof(kEofString);
     switch (text_[pos_++]) {
       case '"':
       case '\\':
@@ -548,45 +649,45 @@ Result<void> Reader::skip_string() {
         break;
       case 'u': {
         std::uint32_t unit = 0;
-        KELVORA_TRY(decode_hex(unit));
+        if (!hex4(unit)) return false;
         break;
       }
       default:
-        return error_here("invalid escape");
+        return fail_after(pos_, "invalid escape");
     }
   }
 }
 
-Result<void> Reader::skip_number() {
+bool Reader::skip_number_body() {
   // Grammar only; a byte that is missing counts as a bad one here ("invalid number").
   const std::size_t size = text_.size();
   auto peek_byte = [&]() -> std::uint8_t { return pos_ < size ? byte_at(text_, pos_) : 0; };
+  auto bad_consumed = [&]() {
+    if (pos_ < size) ++pos_;
+    return fail_after(pos_, "invalid number");
+  };
   if (peek_byte() == '-') ++pos_;
   const std::uint8_t first = peek_byte();
   if (first == '0') {
     ++pos_;
-    if (is_digit(peek_byte())) return error_at_next("invalid number");
+    if (is_digit(peek_byte())) return fail_at_next("invalid number");
   } else if (first >= '1' && first <= '9') {
     while (is_digit(peek_byte())) ++pos_;
   } else {
-    if (pos_ < size) ++pos_;
-    return error_here("invalid number");
+    return bad_consumed();
   }
   if (peek_byte() == '.') {
     ++pos_;
-    if (!is_digit(peek_byte())) return error_at_next("invalid number");
+    if (!is_digit(peek_byte())) return fail_at_next("invalid number");
     while (is_digit(peek_byte())) ++pos_;
   }
   if (peek_byte() == 'e' || peek_byte() == 'E') {
     ++pos_;
     if (peek_byte() == '+' || peek_byte() == '-') ++pos_;
-    if (!is_digit(peek_byte())) {
-      if (pos_ < size) ++pos_;
-      return error_here("invalid number");
-    }
+    if (!is_digit(peek_byte())) return bad_consumed();
     while (is_digit(peek_byte())) ++pos_;
   }
-  return success();
+  return true;
 }
 
 Result<void> Reader::skip_value() {
@@ -596,25 +697,26 @@ Result<void> Reader::skip_value() {
   while (true) {
     // A value.
     skip_whitespace();
-    if (pos_ >= size) return eof_error(std::string(kEofValue));
+    if (pos_ >= size) return error_after(text_.size(), std::string(kEofValue));
     const char c = text_[pos_];
     bool opened = false;
+    bool ok = true;
     switch (c) {
       case 'n':
         ++pos_;
-        KELVORA_TRY(read_literal("ull"));
+        ok = literal("ull");
         break;
       case 't':
         ++pos_;
-        KELVORA_TRY(read_literal("rue"));
+        ok = literal("rue");
         break;
       case 'f':
         ++pos_;
-        KELVORA_TRY(read_literal("alse"));
+        ok = literal("alse");
         break;
       case '"':
         ++pos_;
-        KELVORA_TRY(skip_string());
+        ok = skip_string_body();
         break;
       case '[':
       case '{':
@@ -624,18 +726,20 @@ Result<void> Reader::skip_value() {
         break;
       default:
         if (c == '-' || is_digit(static_cast<std::uint8_t>(c))) {
-          KELVORA_TRY(skip_number());
+          ok = skip_number_body();
           break;
         }
         return error_at_next("expected value");
     }
+    if (!ok) return take_error();
     // What follows it: separators and closing brackets, until the next value starts.
     bool accept_comma = !opened;
     while (true) {
       if (frames.empty()) return success();
       const char frame = frames.back();
       skip_whitespace();
-      if (pos_ >= size) return eof_error(std::string(frame == '[' ? kEofList : kEofObject));
+      if (pos_ >= size)
+        return error_after(text_.size(), std::string(frame == '[' ? kEofList : kEofObject));
       const char next = text_[pos_];
       if (next == ',' && accept_comma) {
         ++pos_;
@@ -654,14 +758,11 @@ Result<void> Reader::skip_value() {
     }
     if (frames.back() == '{') {
       skip_whitespace();
-      if (pos_ >= size) return eof_error(std::string(kEofObject));
+      if (pos_ >= size) return error_after(text_.size(), std::string(kEofObject));
       if (text_[pos_] != '"') return error_at_next("key must be a string");
       ++pos_;
-      KELVORA_TRY(skip_string());
-      skip_whitespace();
-      if (pos_ >= size) return eof_error(std::string(kEofObject));
-      if (text_[pos_] != ':') return error_at_next("expected `:`");
-      ++pos_;
+      if (!skip_string_body()) return take_error();
+      if (!colon()) return take_error();
     }
   }
 }
@@ -672,49 +773,51 @@ Result<void> Reader::finish() {
   return success();
 }
 
-AppError Reader::unexpected(std::string_view expected) {
-  std::string found;
+bool Reader::found_description(std::string& found) {
   switch (peek()) {
     case Token::EndOfInput:
-      return eof_error(std::string(kEofValue));
+      return fail_eof(kEofValue);
     case Token::Other:
-      return error_at_next("expected value");
+      return fail_at_next("expected value");
     case Token::BeginArray:
-      return error_here(invalid_type_message("sequence", expected));
+      found = "sequence";
+      return true;
     case Token::BeginObject:
-      return error_here(invalid_type_message("map", expected));
-    case Token::Null: {
+      found = "map";
+      return true;
+    case Token::Null:
       ++pos_;
-      auto read = read_literal("ull");
-      if (!read.ok()) return std::move(read).error();
       found = "null";
-      break;
-    }
+      return literal("ull");
     case Token::True:
-    case Token::False: {
-      const bool value = text_[pos_] == 't';
       ++pos_;
-      auto read = read_literal(value ? "rue" : "alse");
-      if (!read.ok()) return std::move(read).error();
-      found = value ? "boolean `true`" : "boolean `false`";
-      break;
-    }
+      found = "boolean `true`";
+      return literal("rue");
+    case Token::False:
+      ++pos_;
+      found = "boolean `false`";
+      return literal("alse");
     case Token::Number: {
-      auto number = read_number();
-      if (!number.ok()) return std::move(number).error();
-      found = found_number(number.value());
-      break;
+      Number number;
+      if (!this->number(number)) return false;
+      found = found_number(number);
+      return true;
     }
     case Token::String: {
       SecretText text;
       ++pos_;
       SecretSink sink{text};
-      auto read = decode_string(sink);
-      if (!read.ok()) return std::move(read).error();
+      if (!string_body(sink)) return false;
       found = found_string(text.view());
-      break;
+      return true;
     }
   }
+  return true;
+}
+
+AppError Reader::unexpected(std::string_view expected) {
+  std::string found;
+  if (!found_description(found)) return take_error();
   return error_here(invalid_type_message(found, expected));
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -148,21 +149,35 @@ class Reader {
       ++pos_;
     }
   }
-  Result<void> read_literal(std::string_view rest);
-  template <class Sink>
-  Result<void> decode_string(Sink& out);
-  Result<void> decode_hex(std::uint32_t& unit);
-  Result<void> skip_string();
-  Result<void> skip_number();
-  Result<void> enter();
-  AppError eof_error(std::string message) const {
-    return error_after(text_.size(), std::move(message));
+  // The steps behind the public calls. Each returns false (or -1) after storing its error,
+  // which take_error() hands out; no Result is built on the way when all goes well.
+  bool fail_after(std::size_t consumed, std::string_view message);
+  bool fail_at_next(std::string_view message) {
+    return fail_after(pos_ + 1 < text_.size() ? pos_ + 1 : text_.size(), message);
   }
+  bool fail_eof(std::string_view message) { return fail_after(text_.size(), message); }
+  AppError take_error();
+  bool literal(std::string_view rest);
+  bool number(Number& out);
+  template <class Sink>
+  bool string_body(Sink& out);
+  bool string_body(SecretText& out);  // the same, for the tree builder
+  bool hex4(std::uint32_t& unit);
+  bool skip_string_body();
+  bool skip_number_body();
+  bool enter();
+  int element();              // 1: an element follows, 0: ']' is next, -1: failed
+  int key(std::string& out);  // 1: a key was read, 0: '}' is next, -1: failed
+  bool colon();
+  bool leave_array();
+  bool leave_object();
+  bool found_description(std::string& found);  // for unexpected(); false: syntax error stored
 
   std::string_view text_;
   std::size_t pos_ = 0;
   std::uint32_t depth_ = 0;
   bool first_ = false;  // next_element/next_key: no element read yet in the innermost container
+  std::optional<AppError> error_;
 };
 
 }  // namespace kelvora::json

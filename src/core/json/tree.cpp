@@ -19,102 +19,107 @@ Result<Value> Reader::read_value() {
   std::vector<Frame> frames;
   std::vector<Value> elements;
   std::vector<Object::Member> members;
-  std::string key;
+  std::string key_text;
+  Value result;
+
+  // Where the next value goes: the member just begun, a new element, or the result.
+  auto slot = [&]() -> Value& {
+    if (frames.empty()) return result;
+    if (frames.back().object) return members.back().second;
+    return elements.emplace_back();
+  };
 
   while (true) {
-    Value value;
-    bool opened = false;
     switch (peek()) {
       case Token::Null:
-        KELVORA_TRY(read_null());
+        ++pos_;
+        if (!literal("ull")) return take_error();
+        slot();
         break;
       case Token::True:
-      case Token::False: {
-        KELVORA_TRY_ASSIGN(const bool flag, read_bool());
-        value = Value::boolean(flag);
+        ++pos_;
+        if (!literal("rue")) return take_error();
+        slot() = Value::boolean(true);
         break;
-      }
+      case Token::False:
+        ++pos_;
+        if (!literal("alse")) return take_error();
+        slot() = Value::boolean(false);
+        break;
       case Token::Number: {
-        KELVORA_TRY_ASSIGN(const Number number, read_number());
-        switch (number.kind) {
+        Number n;
+        if (!number(n)) return take_error();
+        switch (n.kind) {
           case Number::Kind::U64:
-            value = Value::u64(number.u64);
+            slot() = Value::u64(n.u64);
             break;
           case Number::Kind::I64:
-            value = Value::i64(number.i64);
+            slot() = Value::i64(n.i64);
             break;
           case Number::Kind::Double:
-            value = Value::number(number.f64);
+            slot() = Value::number(n.f64);
             break;
         }
         break;
       }
       case Token::String: {
+        ++pos_;
         SecretText text;
-        KELVORA_TRY(read_string(text));
-        value = Value::string(std::move(text));
+        if (!string_body(text)) return take_error();
+        slot() = Value::string(std::move(text));
         break;
       }
       case Token::BeginArray:
-        KELVORA_TRY(begin_array());
+        if (!enter()) return take_error();
         frames.push_back({false, elements.size()});
-        opened = true;
         break;
       case Token::BeginObject:
-        KELVORA_TRY(begin_object());
+        if (!enter()) return take_error();
         frames.push_back({true, members.size()});
-        opened = true;
         break;
       case Token::EndOfInput:
       case Token::Other:
         return unexpected("a value");  // EOF or "expected value"
     }
 
-    // Place the value, then close every container that ends here.
-    bool have_value = !opened;
+    // Find where the next value starts, closing every container that ends here.
     while (true) {
-      if (frames.empty()) return value;
-      Frame& frame = frames.back();
-      if (have_value) {
-        if (frame.object) {
-          members.back().second = std::move(value);
-        } else {
-          elements.push_back(std::move(value));
-        }
-        have_value = false;
-      }
+      if (frames.empty()) return result;
+      const Frame frame = frames.back();
       if (frame.object) {
-        KELVORA_TRY_ASSIGN(const bool more, next_key(key));
-        if (more) {
-          KELVORA_TRY(read_colon());
-          members.emplace_back(std::move(key), Value());
-          key = std::string();
+        const int more = key(key_text);
+        if (more < 0) return take_error();
+        if (more == 1) {
+          if (!colon()) return take_error();
+          members.emplace_back(std::move(key_text), Value());
+          key_text.clear();
           break;
         }
-        KELVORA_TRY(end_object());
+        if (!leave_object()) return take_error();
         std::vector<Object::Member> own;
         own.reserve(members.size() - frame.first);
         for (std::size_t i = frame.first; i < members.size(); ++i) {
           own.push_back(std::move(members[i]));
         }
-        members.resize(frame.first);
+        members.erase(members.begin() + static_cast<std::ptrdiff_t>(frame.first), members.end());
+        frames.pop_back();
         Object object;
         object.assign_unordered(std::move(own));
-        value = Value::object(std::move(object));
+        slot() = Value::object(std::move(object));
       } else {
-        KELVORA_TRY_ASSIGN(const bool more, next_element());
-        if (more) break;
-        KELVORA_TRY(end_array());
+        const int more = element();
+        if (more < 0) return take_error();
+        if (more == 1) break;
+        if (!leave_array()) return take_error();
         Array own;
         own.reserve(elements.size() - frame.first);
         for (std::size_t i = frame.first; i < elements.size(); ++i) {
           own.push_back(std::move(elements[i]));
         }
-        elements.resize(frame.first);
-        value = Value::array(std::move(own));
+        elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(frame.first), elements.end());
+        frames.pop_back();
+        slot() = Value::array(std::move(own));
       }
-      frames.pop_back();
-      have_value = true;
     }
   }
 }

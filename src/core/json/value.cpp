@@ -34,16 +34,23 @@ void Object::insert_or_assign(std::string key, Value value) {
 }
 
 void Object::assign_unordered(std::vector<Member> members) {
-  std::stable_sort(members.begin(), members.end(),
-                   [](const Member& a, const Member& b) { return a.first < b.first; });
-  // Keep the last of each run of equal keys.
-  std::size_t out = 0;
-  for (std::size_t i = 0; i < members.size(); ++i) {
-    if (i + 1 < members.size() && members[i + 1].first == members[i].first) continue;
-    if (out != i) members[out] = std::move(members[i]);
-    ++out;
+  // Already ordered without duplicates (as the writer leaves it): nothing to do.
+  bool ordered = true;
+  for (std::size_t i = 1; i < members.size() && ordered; ++i) {
+    ordered = members[i - 1].first < members[i].first;
   }
-  while (members.size() > out) members.pop_back();
+  if (!ordered) {
+    std::stable_sort(members.begin(), members.end(),
+                     [](const Member& a, const Member& b) { return a.first < b.first; });
+    // Keep the last of each run of equal keys.
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      if (i + 1 < members.size() && members[i + 1].first == members[i].first) continue;
+      if (out != i) members[out] = std::move(members[i]);
+      ++out;
+    }
+    members.erase(members.begin() + static_cast<std::ptrdiff_t>(out), members.end());
+  }
   members_ = std::move(members);
 }
 
