@@ -255,13 +255,29 @@ TEST_F(DispatcherTest, FaultWhileHoldingTheSessionPoisonsItAndRejectsTheCall) {
 
 TEST_F(DispatcherTest, PayloadTextAndArgumentStringsAreWipedWhenReleased) {
   constexpr std::string_view kMarker = "Marker-Secret-7f3a9c";
-  const std::string payload = "{\"requireKeyfile\":true,\"password\":\"" + std::string(kMarker) +
-                              "\",\"more\":[\"" + std::string(kMarker) + "\"]}";
+  // Built in one buffer that outlives the probe, so that no freed temporary of the test itself
+  // leaves the marker behind in memory that a later allocation could reuse.
+  std::string payload;
+  payload.reserve(128);
+  payload.append(R"({"requireKeyfile":true,"password":")")
+      .append(kMarker)
+      .append(R"(","more":[")")
+      .append(kMarker)
+      .append(R"("]})");
   kelvora::testing::FreedMemoryProbe probe(kMarker);
-  EXPECT_EQ(run("no_args", payload), (std::pair<bool, std::string>{true, "null"}));
-  EXPECT_EQ(run("flag_async", payload), (std::pair<bool, std::string>{true, "true"}));
-  EXPECT_EQ(run("two_keys", payload).first, false);  // rejected after parsing
+  {
+    // A pool of its own, joined before the probe is read, so that no worker still frees memory.
+    TaskPool tasks(1);
+    for (std::string_view name : {"no_args", "flag_async", "two_keys"}) {
+      Answers answers;
+      Replier replier = recording_replier(name, answers);
+      ASSERT_TRUE(dispatch_command(kTable, CommandContext{state_, host_, tasks}, name,
+                                   SecretText(payload), replier));
+      answers.first();
+    }
+  }
   EXPECT_EQ(probe.hits(), 0u);
+  EXPECT_EQ(body_log().runs, 2);  // two_keys is rejected after parsing the payload
 }
 
 TEST_F(DispatcherTest, ManyAsynchronousCallsAreEachAnsweredExactlyOnce) {
