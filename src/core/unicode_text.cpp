@@ -171,4 +171,15 @@ bool category_names_equal(std::string_view a, std::string_view b) {
   return lower_a.view() == lower_b.view();
 }
 
+bool ascii_case_insensitive_equal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace kelvora

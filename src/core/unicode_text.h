@@ -27,6 +27,9 @@ SecretText trimmed_copy(std::string_view text);
 // secret buffer since the texts lower-cased here are category names and entry texts.
 SecretText to_lower_full(std::string_view text);
 
+// Equal byte length and equal bytes when ASCII A-Z are taken as a-z; no other folding.
+bool ascii_case_insensitive_equal(std::string_view a, std::string_view b);
+
 // Category names are the same name when their default full lower-case forms are equal byte for
 // byte.
 bool category_names_equal(std::string_view a, std::string_view b);

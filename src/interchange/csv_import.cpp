@@ -20,15 +20,6 @@ const std::array<std::vector<std::string_view>, kFieldCount> kCsvAliases = {{
     {"totp_secret", "totpSecret", "otp"},
 }};
 
-bool ascii_case_equal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 SecretText& field_of(ImportedEntry& entry, std::size_t field) {
   std::array<SecretText*, kFieldCount> fields = {
       &entry.title, &entry.username, &entry.password,   &entry.url,
@@ -55,7 +46,7 @@ Result<std::vector<ImportedEntry>> parse_csv_import(std::string_view text) {
     for (std::size_t field = 0; field < kFieldCount; ++field) {
       const auto& aliases = kCsvAliases[field];
       for (std::size_t rank = 0; rank < aliases.size(); ++rank) {
-        if (ascii_case_equal(name, aliases[rank]) &&
+        if (ascii_case_insensitive_equal(name, aliases[rank]) &&
             (!matches[field] || rank < matches[field]->rank)) {
           matches[field] = Match{rank, column};
         }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "core/unicode_text.h"
 #include "platform/durable_files.h"
 #include "platform/system_error.h"
 
@@ -24,15 +25,6 @@ constexpr std::array<std::string_view, 6> kProtectedSuffixes = {"",         ".tm
 
 std::string io_text(int code) {
   return error_text(AppError::io_code(code));
-}
-
-bool ascii_case_equal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 AppError protected_error() {
@@ -105,7 +97,7 @@ Result<void> write_export_file(const std::string& vault_path, const std::string&
     KELVORA_TRY_ASSIGN(
         std::string protected_path,
         resolve_comparable_path(vault_path + std::string(suffix), "apsaugoto seifo"));
-    if (ascii_case_equal(platform::display_path(resolved),
+    if (ascii_case_insensitive_equal(platform::display_path(resolved),
                          platform::display_path(protected_path))) {
       return protected_error();
     }
