@@ -55,8 +55,8 @@ async function real_session({ unlockFixture = true } = {}) {
   return context;
 }
 
-describe('vault flows against the real back end', { skip: vaultSkip }, () => {
-  test('creating a vault: the native save dialog, the notice and the three default categories', async () => {
+describe('vault flows against the real back end', () => {
+  test('creating a vault: the native save dialog, the notice and the three default categories', { skip: vaultSkip }, async () => {
     const ctx = await real_session({ unlockFixture: false });
     try {
       const file = ctx.dir.file('new.kvl');
@@ -82,7 +82,7 @@ describe('vault flows against the real back end', { skip: vaultSkip }, () => {
     }
   });
 
-  test('the back end’s own refusals show as messages: short password by characters, wrong password, cancelled dialog', async () => {
+  test('the back end’s own refusals show as messages: short password by characters, wrong password, cancelled dialog', { skip: vaultSkip }, async () => {
     const ctx = await real_session({ unlockFixture: false });
     try {
       // Seven emoji pass the page's 14-unit check; the back end counts characters.
@@ -113,7 +113,7 @@ describe('vault flows against the real back end', { skip: vaultSkip }, () => {
     }
   });
 
-  test('unlocking shows the stored entries; reveal and copy reach the real clipboard', async () => {
+  test('unlocking shows the stored entries; reveal and copy reach the real clipboard', { skip: vaultSkip }, async () => {
     const ctx = await real_session();
     try {
       assert.deepEqual((await ctx.page.locator('.row b').allTextContents()).sort(), ['Bank login', 'Forum', 'Mail']);
@@ -130,7 +130,7 @@ describe('vault flows against the real back end', { skip: vaultSkip }, () => {
     }
   });
 
-  test('the editor adds, changes and deletes entries, and the changes survive a lock', async () => {
+  test('the editor adds, changes and deletes entries, and the changes survive a lock', { skip: vaultSkip }, async () => {
     const ctx = await real_session();
     const { page } = ctx;
     try {
@@ -184,7 +184,7 @@ describe('vault flows against the real back end', { skip: vaultSkip }, () => {
     }
   });
 
-  test('categories: add, rename, and delete with the master password', async () => {
+  test('categories: add, rename, and delete with the master password', { skip: vaultSkip }, async () => {
     const ctx = await real_session();
     const { page } = ctx;
     try {
@@ -209,7 +209,7 @@ describe('vault flows against the real back end', { skip: vaultSkip }, () => {
     }
   });
 
-  test('locking reaches the back end: the session is closed behind the unlock screen', async () => {
+  test('locking reaches the back end: the session is closed behind the unlock screen', { skip: vaultSkip }, async () => {
     const ctx = await real_session();
     try {
       await ctx.page.click('#lock');
@@ -223,8 +223,8 @@ describe('vault flows against the real back end', { skip: vaultSkip }, () => {
   });
 });
 
-describe('generators against the real back end', { skip: generatorSkip }, () => {
-  test('the password generator shows a 24-character password, its figures and presets', async () => {
+describe('generators against the real back end', () => {
+  test('the password generator shows a 24-character password, its figures and presets', { skip: generatorSkip }, async () => {
     const ctx = await real_session();
     const { page } = ctx;
     try {
@@ -252,7 +252,7 @@ describe('generators against the real back end', { skip: generatorSkip }, () => 
     }
   });
 
-  test('the advanced generator honours excluded characters; a refusal shows in the entropy line', async () => {
+  test('the advanced generator honours excluded characters; a refusal shows in the entropy line', { skip: generatorSkip }, async () => {
     const ctx = await real_session();
     const { page } = ctx;
     try {
@@ -275,7 +275,7 @@ describe('generators against the real back end', { skip: generatorSkip }, () => 
     }
   });
 
-  test('the passphrase generator makes 8 words joined by "-"', async () => {
+  test('the passphrase generator makes 8 words joined by "-"', { skip: generatorSkip }, async () => {
     const ctx = await real_session();
     const { page } = ctx;
     try {
@@ -294,8 +294,8 @@ describe('generators against the real back end', { skip: generatorSkip }, () => 
   });
 });
 
-describe('security health against the real back end', { skip: healthSkip }, () => {
-  test('the report of the fixture vault: counters as reported, the reused pair listed', async () => {
+describe('security health against the real back end', () => {
+  test('the report of the fixture vault: counters as reported, the reused pair listed', { skip: healthSkip }, async () => {
     const ctx = await real_session();
     const { page } = ctx;
     try {
