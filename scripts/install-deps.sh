@@ -8,7 +8,11 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
 )
 if [ "${1:-}" = "--test" ]; then
-  packages+=(xvfb xdotool xclip imagemagick chromium nodejs npm xauth dbus-x11 desktop-file-utils)
+  packages+=(xvfb xdotool xclip imagemagick chromium xauth dbus-x11 desktop-file-utils)
+  # Node.js with npm: Debian's nodejs needs its npm package; other builds of nodejs bring npm
+  # themselves and conflict with Debian's npm.
+  command -v node >/dev/null 2>&1 || packages+=(nodejs)
+  command -v npm >/dev/null 2>&1 || packages+=(npm)
 fi
 missing=()
 for p in "${packages[@]}"; do
