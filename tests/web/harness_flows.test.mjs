@@ -1,7 +1,7 @@
 // The page against the real back end through kelvora-harness: creating, unlocking, the main
 // view, the entry editor, categories, generators and the health report.
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
 import { BrowserSuite, unlock } from './support/browser_session.mjs';
@@ -19,6 +19,8 @@ const GENERATOR_COMMANDS = ['generate_password', 'password_generator_info', 'gen
 const vaultSkip = await missing_backend(VAULT_COMMANDS);
 const generatorSkip = await missing_backend([...VAULT_COMMANDS, ...GENERATOR_COMMANDS]);
 const healthSkip = await missing_backend([...VAULT_COMMANDS, 'security_health_report']);
+const addressSkip = await missing_backend([...VAULT_COMMANDS, 'open_entry_url']);
+const interchangeSkip = await missing_backend([...VAULT_COMMANDS, 'export_json_requested', 'import_file_requested']);
 
 const suite = new BrowserSuite();
 const work = temp_dir();
@@ -310,6 +312,77 @@ describe('security health against the real back end', () => {
       await page.click('[data-health-filter=reused]');
       const titles = await page.locator('#healthFindings b').allTextContents();
       assert.deepEqual(titles.sort(), ['Forum', 'Mail']);
+    } finally {
+      await ctx.close();
+    }
+  });
+});
+
+describe('addresses against the real back end', () => {
+  test('an address opens after the native question, asked in the page language', { skip: addressSkip }, async () => {
+    const ctx = await real_session();
+    const { page } = ctx;
+    try {
+      await ctx.harness.dialogs([{ yes: true }]);
+      await row_button(page, 'Bank login', 'data-open-url').click();
+      await ctx.relay.wait_for_call('open_entry_url');
+      const deadline = Date.now() + 10000;
+      let opened = [];
+      while (opened.length === 0 && Date.now() < deadline) {
+        opened = await ctx.harness.control('opened');
+        if (!opened.length) await new Promise((r) => setTimeout(r, 100));
+      }
+      assert.deepEqual(opened, ['https://bank.example/login']);
+      const lithuanian = (await ctx.harness.control('asked')).find((a) => a.kind === 'question');
+      await page.selectOption('#langSelect', 'en');
+      await ctx.harness.dialogs([{ yes: false }]);
+      await row_button(page, 'Bank login', 'data-open-url').click();
+      await ctx.relay.wait_for_call('open_entry_url', 2);
+      let english;
+      while (!english && Date.now() < deadline) {
+        english = (await ctx.harness.control('asked')).find((a) => a.kind === 'question');
+        if (!english) await new Promise((r) => setTimeout(r, 100));
+      }
+      assert.ok(lithuanian && english);
+      assert.notEqual(lithuanian.text, english.text, 'the question follows the page language');
+      assert.equal(ctx.relay.calls.filter((c) => c.cmd === 'open_entry_url')[1].args.language, 'en');
+      assert.deepEqual(await ctx.harness.control('opened'), ['https://bank.example/login'], 'No opens nothing');
+    } finally {
+      await ctx.close();
+    }
+  });
+});
+
+describe('export and import against the real back end', () => {
+  test('an exported JSON file imports into a new vault', { skip: interchangeSkip }, async () => {
+    const ctx = await real_session();
+    const { page } = ctx;
+    try {
+      const exported = ctx.dir.file('export.json');
+      await ctx.harness.dialogs([{ path: exported }]);
+      ctx.session.expect_dialog({ type: 'confirm', message: 'OK = JSON, Cancel = CSV', accept: true });
+      ctx.session.expect_dialog({ type: 'confirm', message: /^Įspėjimas/, accept: true });
+      await page.click('#export');
+      await page.fill('#reauthPassword', MASTER);
+      await page.click('#reauthConfirm');
+      const call = await ctx.relay.wait_for_call('export_json_requested');
+      const deadline = Date.now() + 20000;
+      while (!call.settled && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+      assert.equal(call.envelope.ok, true, call.envelope.error);
+      assert.match(readFileSync(exported, 'utf8'), /Bank login/);
+
+      await page.click('#lock');
+      const fresh = ctx.dir.file('fresh.kvl');
+      await ctx.harness.dialogs([{ path: fresh }]);
+      await page.click('#new');
+      await page.fill('#newVaultPassword', 'another master password');
+      const created = ctx.session.expect_dialog({ type: 'alert', message: 'Seifas sėkmingai sukurtas!' });
+      await page.click('#newVaultConfirm');
+      await created;
+      await ctx.harness.dialogs([{ path: exported }]);
+      await page.click('#import');
+      await page.waitForSelector('.row >> text=Bank login');
+      assert.equal(await page.locator('.row').count(), 3);
     } finally {
       await ctx.close();
     }
