@@ -316,7 +316,7 @@ if wait_output '"note":"ready"' 40 && window=$(find_window '^Kelvora$' 10); then
   sleep 1
   after=$(viewable_windows)
   check "a right click opens no context menu" "$([ "$after" -eq "$before" ]; echo $?)" "$before -> $after windows"
-  xdotool key --window "$window" Escape
+  xdotool key --window "$window" Escape 2>/dev/null
   close_app "$window" >/dev/null
 else
   fail "the links page is ready" "$(tail -c 500 "$run_dir/err.log")"
@@ -367,7 +367,7 @@ launch "$test_app" unlock-dialog unlock_dialog.js
 if wait_output '"note":"asking"' 40 && dialog=$(find_window 'Atidaryti Kelvora seifą' 15); then
   pass "unlock_vault shows the open dialog"
   xdotool windowfocus --sync "$dialog" 2>/dev/null
-  xdotool key --window "$dialog" Escape
+  xdotool key --window "$dialog" Escape 2>/dev/null
   wait_output '"note":"first"' 15
   first=$(note_detail first)
   check "a cancelled dialog rejects with the bare cancellation text" \
@@ -375,11 +375,11 @@ if wait_output '"note":"asking"' 40 && dialog=$(find_window 'Atidaryti Kelvora s
   printf 'not a vault' >"$work/picked.kvl"
   if dialog=$(find_window 'Atidaryti Kelvora seifą' 15); then
     xdotool windowfocus --sync "$dialog" 2>/dev/null
-    xdotool key --window "$dialog" ctrl+l
+    xdotool key --window "$dialog" ctrl+l 2>/dev/null
     sleep 0.5
-    xdotool type --window "$dialog" --delay 20 "$work/picked.kvl"
+    xdotool type --window "$dialog" --delay 20 "$work/picked.kvl" 2>/dev/null
     sleep 0.5
-    xdotool key --window "$dialog" Return
+    xdotool key --window "$dialog" Return 2>/dev/null
     wait_output '"note":"second"' 15
     second=$(note_detail second)
     check "a picked file is handed to the command (which then reads it)" \
@@ -400,25 +400,27 @@ echo "-- opening an entry's address"
 launch "$test_app" open-url open_url.js
 if wait_output '"note":"creating"' 40 && dialog=$(find_window 'Sukurti Kelvora seifą' 15); then
   xdotool windowfocus --sync "$dialog" 2>/dev/null
-  xdotool key --window "$dialog" ctrl+a
-  xdotool type --window "$dialog" --delay 20 "$work/open-url.kvl"
-  xdotool key --window "$dialog" Return
+  xdotool key --window "$dialog" ctrl+a 2>/dev/null
+  xdotool type --window "$dialog" --delay 20 "$work/open-url.kvl" 2>/dev/null
+  xdotool key --window "$dialog" Return 2>/dev/null
   if wait_output '"note":"asking-no"' 60 && question=$(find_window '^Open website$' 15); then
     pass "the question is shown in the page's language"
     xdotool windowfocus --sync "$question" 2>/dev/null
-    xdotool key --window "$question" Escape
+    # Keys for the questions go through XTEST to the focused dialog, as a keyboard's would: a
+    # synthetic (XSendEvent) Escape also reaches the next question and closes it.
+    xdotool key Escape 2>/dev/null
     wait_output '"note":"asking-yes"' 15
     sleep 1
     check "answering No starts no browser" "$([ ! -s "$opened" ]; echo $?)" "$(cat "$opened")"
     if question=$(find_window '^Open website$' 15); then
       xdotool windowfocus --sync "$question" 2>/dev/null
-      xdotool key --window "$question" alt+y
+      xdotool key alt+y 2>/dev/null
       wait_output '"note":"done"' 15
       sleep 2
       check "answering Yes hands the normalised address to the default browser" \
         "$([ "$(cat "$opened" 2>/dev/null)" = "http://example.test/" ]; echo $?)" "$(cat "$opened" 2>/dev/null)"
     else
-      fail "the second question appears"
+      fail "the second question appears" "$(xdotool search --name 'Open website' 2>/dev/null | tr '\n' ' ') $(tail -c 400 "$run_dir/out.log")"
     fi
     collect_reports
   else
@@ -435,9 +437,9 @@ secret="Kelvora-Crash-$RANDOM-secret"
 launch "$test_app" crash crash.js "__SECRET__=$secret"
 if wait_output '"note":"creating"' 40 && dialog=$(find_window 'Sukurti Kelvora seifą' 15); then
   xdotool windowfocus --sync "$dialog" 2>/dev/null
-  xdotool key --window "$dialog" ctrl+a
-  xdotool type --window "$dialog" --delay 20 "$work/crash.kvl"
-  xdotool key --window "$dialog" Return
+  xdotool key --window "$dialog" ctrl+a 2>/dev/null
+  xdotool type --window "$dialog" --delay 20 "$work/crash.kvl" 2>/dev/null
+  xdotool key --window "$dialog" Return 2>/dev/null
   if wait_output '"note":"open"' 60; then
     check "the copied secret is on the clipboard before the crash" "$([ "$(clipboard_text)" = "$secret" ]; echo $?)"
     web_pid=$(ps -o pid=,comm= --ppid "$app_pid" | awk '$2 ~ /^WebKitWebProces/ {print $1}' | head -n 1)
