@@ -190,6 +190,28 @@ TEST(JsonReader, TreeKeepsKeysSortedByBytesAndTheLastDuplicate) {
   EXPECT_EQ(write_value(parsed.value()).view(), R"({"B":4,"a":5,"z":{"k":[true,null]},"ä":2})");
 }
 
+// Every container of a parsed tree gets its exact size: no spare capacity is left behind,
+// whatever brackets, commas and escaped quotes the strings around hold.
+TEST(JsonReader, TreeContainersHaveExactCapacity) {
+  auto parsed = parse_value(
+      R"([ "a\"],", [1, 2 ,3], "\\", {"k]": [], "x,": {"y": [[],[0]]}}, [ ], "{[", null ])");
+  ASSERT_TRUE(parsed.ok()) << error_text(parsed.error());
+  const Array& top = parsed->as_array();
+  EXPECT_EQ(top.size(), 7u);
+  EXPECT_EQ(top.capacity(), top.size());
+  EXPECT_EQ(top[1].as_array().capacity(), 3u);
+  const Object& object = top[3].as_object();
+  EXPECT_EQ(object.members().capacity(), 2u);
+  EXPECT_EQ(object.find("x,")->as_object().find("y")->as_array().capacity(), 2u);
+  EXPECT_EQ(top[4].as_array().capacity(), 0u);
+  EXPECT_EQ(top[5].as_string().view(), "{[");
+  // Repeated keys: the object keeps the later value only.
+  auto repeated = parse_value(R"({"a":1,"a":2,"b":3})");
+  ASSERT_TRUE(repeated.ok());
+  EXPECT_EQ(repeated->as_object().size(), 2u);
+  EXPECT_EQ(repeated->find("a")->as_u64(), 2u);
+}
+
 std::string nested_arrays(std::size_t levels) {
   return std::string(levels, '[') + std::string(levels, ']');
 }
