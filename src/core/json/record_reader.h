@@ -32,9 +32,9 @@
 // trips -Wshadow.)
 //
 // Optional fields keep whatever the caller set before the call (set the defaults first).
-// Every error carries the position of the note on reading records: data errors on a scalar at
-// its end, on a found array/object before its bracket, missing field and invalid length after
-// the record's closing bracket, duplicate field at the closing quote of the repeated key.
+// Every error carries the position where reading stopped: data errors on a scalar at its end,
+// on a found array/object before its bracket, missing field and invalid length after the
+// record's closing bracket, duplicate field at the closing quote of the repeated key.
 
 namespace kelvora::json {
 
