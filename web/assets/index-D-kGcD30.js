@@ -1097,7 +1097,7 @@ export function category_display_name(category) {
 }
 
 const collator = new Intl.Collator();
-const FIRST_ROWS = 200;
+const FIRST_ROWS = 100;
 const ROW_SLICE = 200;
 let renderToken = 0;
 let rowObserver = null;

@@ -70,13 +70,15 @@ export class BrowserSuite {
 
   // Opens the page. Options: relay (required), clock (install the fake clock, default true),
   // storage (local storage entries set before the page's script runs).
-  async open(relay, { clock = true, storage = {}, waitForAuth = true, dialogs = [] } = {}) {
+  async open(relay, { clock = true, storage = {}, waitForAuth = true, dialogs = [], initScripts = [] } = {}) {
     const context = await this.browser.newContext({ viewport: { width: 1200, height: 800 } });
     const page = await context.newPage();
     const session = new PageSession(context, page, relay, this.server);
     session.startDialogs = dialogs.map((expectation) => session.expect_dialog(expectation));
     await page.exposeFunction('__kelvoraTestInvoke', (cmd, payload) => relay.call(cmd, payload));
     await page.addInitScript(VIOLATION_INIT_SCRIPT);
+    // Scripts of a test's own that must run before the bridge takes the relay function.
+    for (const script of initScripts) await page.addInitScript(script);
     await page.addInitScript(BRIDGE_INIT_SCRIPT);
     if (Object.keys(storage).length) {
       await page.addInitScript((entries) => {
