@@ -32,8 +32,15 @@ if [ -f tests/fuzz/CMakeLists.txt ]; then
     seeds=()
     [ -d "tests/fuzz/seeds/$name" ] && seeds=("tests/fuzz/seeds/$name")
     echo "-- $name"
-    "$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
-      -artifact_prefix="build/fuzz/$name-" "$corpus" "${seeds[@]}" 2>&1 | tail -n 3
+    log="build/fuzz/$name.log"
+    if ! "$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 \
+        -print_final_stats=1 -artifact_prefix="build/fuzz/$name-" "$corpus" "${seeds[@]}" \
+        >"$log" 2>&1; then
+      tail -n 60 "$log"
+      echo "fuzz target $name failed; the input is in build/fuzz/$name-*"
+      exit 1
+    fi
+    grep -E "^(Done|stat::number_of_executed_units)" "$log" || tail -n 3 "$log"
   done
 fi
 
