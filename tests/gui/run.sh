@@ -277,6 +277,25 @@ fi
 
 # --- tests driven through the page (test variant) ---------------------------------------------
 
+echo "-- the start-up error box"
+KELVORA_TEST_STARTUP_ERROR="Bandomoji paleidimo klaida: 100% tikra" launch "$test_app" startup-error
+if box=$(find_window '^Kelvora paleidimo klaida$' 20); then
+  pass "a start-up error is shown in a box titled \"Kelvora paleidimo klaida\""
+  check "... with no main window" "$([ -z "$(xdotool search --onlyvisible --name '^Kelvora$' 2>/dev/null)" ]; echo $?)"
+  sleep 0.5
+  check "... and the program still runs while the box stands" "$(kill -0 "$app_pid" 2>/dev/null; echo $?)"
+  xdotool windowfocus --sync "$box" 2>/dev/null
+  xdotool key Return 2>/dev/null
+  wait_exit 10
+  status=$?
+  check "dismissing the box ends the program with status 1" "$([ "$status" -eq 1 ]; echo $?)" "status $status"
+  check "... with nothing on stderr and no profile folder" \
+    "$({ [ ! -s "$run_dir/err.log" ] || ! grep -qv -e 'Gtk-' -e 'dconf' -e '^$' "$run_dir/err.log"; } && [ ! -e "$run_dir/KelvoraData" ]; echo $?)" \
+    "$(head -c 300 "$run_dir/err.log")"
+else
+  fail "a start-up error is shown in a box titled \"Kelvora paleidimo klaida\"" "$(head -c 300 "$run_dir/err.log")"
+fi
+
 echo "-- the command bridge"
 launch "$test_app" bridge bridge.js
 if wait_output '"note":"done"' 40; then

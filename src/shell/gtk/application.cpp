@@ -18,6 +18,7 @@
 #include "shell/gtk/release_checks.h"
 #include "shell/gtk/script_bridge.h"
 #include "shell/gtk/startup_error.h"
+#include "shell/gtk/test_hooks.h"
 #include "shell/gtk/ui_thread.h"
 
 namespace kelvora::shell {
@@ -37,6 +38,7 @@ void run() {
   if (auto checked = release_checks(config); !checked.ok()) {
     show_startup_error_and_exit(error_text(checked.error()));
   }
+  if (auto forced = test_hooks::forced_startup_error()) show_startup_error_and_exit(*forced);
   auto exe = executable_path();
   if (!exe.ok()) show_startup_error_and_exit(error_text(program_path_error(exe.error())));
   // The portable runtime folder checks have no part on Linux: the system WebKitGTK is used,

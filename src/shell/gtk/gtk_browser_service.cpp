@@ -23,8 +23,8 @@ Result<void> launch_default_for_uri(const std::string& uri) {
 Result<void> GtkBrowserService::open_uri(const std::string& uri) {
   if (on_ui_thread()) return launch_default_for_uri(uri);
   // GIO's launcher and its D-Bus activation belong to the main loop's thread.
-  auto pending = std::make_shared<AnswerOnce<Result<void>>>(
-      Result<void>(AppError::message("Nepavyko atidaryti svetainės numatytojoje naršyklėje: ")));
+  auto pending = std::make_shared<AnswerOnce<Result<void>>>(Result<void>(AppError::message(
+      "Nepavyko atidaryti svetainės numatytojoje naršyklėje: programa baigia darbą")));
   auto answer = pending->future();
   post_to_ui([uri, pending] { pending->answer(launch_default_for_uri(uri)); });
   pending.reset();

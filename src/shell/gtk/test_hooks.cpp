@@ -39,6 +39,12 @@ std::chrono::seconds script_dialog_limit(std::chrono::seconds limit) {
   return seconds_from_env("KELVORA_TEST_SCRIPT_DIALOG_SECONDS", limit);
 }
 
+std::optional<std::string> forced_startup_error() {
+  const char* text = std::getenv("KELVORA_TEST_STARTUP_ERROR");
+  if (text == nullptr) return std::nullopt;
+  return std::string(text);
+}
+
 void install_reporter(WebKitUserContentManager* manager) {
   g_signal_connect(manager, "script-message-received::kelvoraTest", G_CALLBACK(on_report), nullptr);
   webkit_user_content_manager_register_script_message_handler(manager, "kelvoraTest");
@@ -68,6 +74,9 @@ std::chrono::seconds ui_timer_delay(std::chrono::seconds delay) {
 }
 std::chrono::seconds script_dialog_limit(std::chrono::seconds limit) {
   return limit;
+}
+std::optional<std::string> forced_startup_error() {
+  return std::nullopt;
 }
 void install_reporter(WebKitUserContentManager*) {}
 void on_page_loaded(WebKitWebView*) {}

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
+#include <string>
 
 #include <webkit2/webkit2.h>
 
@@ -17,6 +19,10 @@ bool enabled();
 std::chrono::seconds ui_timer_delay(std::chrono::seconds delay);
 // The script-dialog time limit: `limit`, or KELVORA_TEST_SCRIPT_DIALOG_SECONDS in the test variant.
 std::chrono::seconds script_dialog_limit(std::chrono::seconds limit);
+
+// Test variant: KELVORA_TEST_STARTUP_ERROR, a text that start-up then fails with (to test the
+// start-up error box and its exit status).
+std::optional<std::string> forced_startup_error();
 
 // Test variant: adds the `kelvoraTest` message handler (lines written to stdout) to the content
 // manager.
