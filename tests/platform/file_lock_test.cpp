@@ -102,7 +102,7 @@ TEST(FileLock, LockOfAKilledProcessBlocksNothing) {
   if (pid == 0) {
     int fd = -1;
     const char status = open_and_lock(path, fd) == 0 ? 'L' : 'E';
-    (void)::write(ready[1], &status, 1);
+    if (::write(ready[1], &status, 1) != 1) ::_exit(3);
     for (;;) ::pause();
   }
   ::close(ready[1]);
