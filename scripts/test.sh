@@ -14,6 +14,10 @@ cmake --preset debug >/dev/null
 cmake --build build/debug -j "$jobs"
 ctest --test-dir build/debug --output-on-failure -j "$jobs"
 
+echo "== release build (the application and the benchmarks, as the run command builds them)"
+cmake --preset release >/dev/null
+cmake --build build/release -j "$jobs"
+
 echo "== ASan+UBSan build and tests"
 cmake --preset asan >/dev/null
 cmake --build build/asan -j "$jobs"
