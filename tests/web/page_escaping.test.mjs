@@ -119,6 +119,7 @@ test('hostile texts show as text in every field and run nothing', async () => {
     assert.equal(await page.inputValue('dialog [name=url]'), `https://x.example/${HOSTILE}`);
     assert.equal(await page.textContent('dialog [name=categoryId] option'), HOSTILE);
     await page.click('#modalCloseX');
+    await page.waitForFunction(() => !document.querySelector('dialog'));
 
     // The rename question gets the name as its preset value.
     const renamed = session.expect_dialog({ type: 'prompt', accept: false });
@@ -136,12 +137,13 @@ test('hostile texts show as text in every field and run nothing', async () => {
     );
     assert.deepEqual(await nothing_ran(page), { pwned: undefined, images: 0, scripts: 1, handlers: [], bold: 0 });
     await page.click('#healthClose');
+    await page.waitForFunction(() => !document.querySelector('dialog'));
 
     // About: product, version and architecture; an unknown distribution reads as installed.
     await page.click('#infoBtn');
     await page.waitForSelector('dialog[open] #openManualBtn');
-    assert.equal(await page.textContent('dialog h2'), HOSTILE);
-    const lines = await page.locator('dialog b').allTextContents();
+    assert.equal(await page.textContent('dialog[open] h2'), HOSTILE);
+    const lines = await page.locator('dialog[open] b').allTextContents();
     assert.deepEqual(lines, [HOSTILE, 'Installed', HOSTILE, '2026-08-04']);
     assert.deepEqual(await nothing_ran(page), { pwned: undefined, images: 0, scripts: 1, handlers: [], bold: 0 });
     await page.click('#infoClose');
