@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/generated_vault.h"
 #include "core/base64.h"
 #include "core/random_source.h"
 #include "core/uuid.h"
@@ -83,27 +84,8 @@ VaultHeader bench_header() {
   return header;
 }
 
-std::string text_of(const char* prefix, std::size_t i) {
-  return std::string(prefix) + std::to_string(i);
-}
-
 VaultData generated_data(std::size_t entries, RandomSource& random) {
-  VaultData data = new_vault_data(random).value();
-  data.entries.reserve(entries);
-  for (std::size_t i = 0; i < entries; ++i) {
-    Entry e;
-    e.id = new_uuid_v4(random).value();
-    e.title = SecretText(text_of("Paskyra svetainėje numeris ", i));
-    e.username = SecretText(text_of("vartotojas.", i) + "@pastas.example.lt");
-    e.password = SecretText(text_of("Xq7!vR2#pL9$wK4&", i));
-    e.url = SecretText(text_of("https://svetaine", i) + ".example.lt/prisijungti");
-    e.notes = SecretText(i % 4 == 0 ? text_of("Atsakymas į saugos klausimą: ", i) : std::string());
-    e.category_id = data.categories[i % data.categories.size()].id;
-    e.updated_at = Timestamp{1714557600 + static_cast<std::int64_t>(i), 0};
-    if (i % 2 == 0) e.password_changed_at = Timestamp{1700000000, 500000000};
-    data.entries.push_back(std::move(e));
-  }
-  return data;
+  return kelvora::bench::generated_vault_data(entries, random);
 }
 
 void BM_VerifiedSave(benchmark::State& state) {
@@ -143,7 +125,7 @@ void BM_VerifiedSave(benchmark::State& state) {
   std::size_t changed = 0;
   for (auto _ : state) {
     Entry& entry = session.vault_data.entries[changed++ % entries];
-    entry.title = SecretText(text_of("Pakeista paskyra ", changed));
+    entry.title = SecretText(kelvora::bench::numbered("Pakeista paskyra ", changed));
 
     const auto encode_start = SteadyClock::now();
     auto encoded = encode_vault_file(session.header, session.vault_key, session.vault_data, random);

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/generated_vault.h"
 #include "core/base64.h"
 #include "core/random_source.h"
 #include "core/uuid.h"
@@ -57,27 +58,8 @@ VaultHeader bench_header() {
   return header;
 }
 
-std::string text_of(const char* prefix, std::size_t i) {
-  return std::string(prefix) + std::to_string(i);
-}
-
 VaultData generated_data(std::size_t entries, RandomSource& random) {
-  VaultData data = new_vault_data(random).value();
-  data.entries.reserve(entries);
-  for (std::size_t i = 0; i < entries; ++i) {
-    Entry e;
-    e.id = new_uuid_v4(random).value();
-    e.title = SecretText(text_of("Paskyra svetainėje numeris ", i));
-    e.username = SecretText(text_of("vartotojas.", i) + "@pastas.example.lt");
-    e.password = SecretText(text_of("Xq7!vR2#pL9$wK4&", i));
-    e.url = SecretText(text_of("https://svetaine", i) + ".example.lt/prisijungti");
-    e.notes = SecretText(i % 4 == 0 ? text_of("Atsakymas į saugos klausimą: ", i) : std::string());
-    e.category_id = data.categories[i % data.categories.size()].id;
-    e.updated_at = Timestamp{1714557600 + static_cast<std::int64_t>(i), 0};
-    if (i % 2 == 0) e.password_changed_at = Timestamp{1700000000, 500000000};
-    data.entries.push_back(std::move(e));
-  }
-  return data;
+  return kelvora::bench::generated_vault_data(entries, random);
 }
 
 HeaderParameters bench_params() {
