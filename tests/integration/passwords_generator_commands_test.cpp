@@ -7,15 +7,10 @@
 
 #include "core/json/tree.h"
 #include "harness_client.h"
+#include "reply_values.h"
 
 namespace kelvora::testing {
 namespace {
-
-json::Value parse(const std::string& text) {
-  auto value = json::parse_value(text);
-  EXPECT_TRUE(value.ok()) << text;
-  return value.ok() ? std::move(value).value() : json::Value();
-}
 
 std::uint64_t u64_of(const json::Value& value, std::string_view key) {
   const json::Value* found = value.find(key);
@@ -25,11 +20,6 @@ std::uint64_t u64_of(const json::Value& value, std::string_view key) {
 double double_of(const json::Value& value, std::string_view key) {
   const json::Value* found = value.find(key);
   return found != nullptr && found->type() == json::Value::Type::Double ? found->as_double() : -1;
-}
-
-std::string text_of(const json::Value& value, std::string_view key) {
-  const json::Value* found = value.find(key);
-  return found != nullptr && found->is_string() ? std::string(found->as_string().view()) : "";
 }
 
 // The member names of a reply object in the order the text gives them.
@@ -62,7 +52,7 @@ TEST_F(GeneratorCommandsTest, GeneratePasswordRepliesWithPasswordAndFigures) {
   EXPECT_EQ(key_order(answer.value),
             "password,poolSize,bitsPerCharacter,entropyBits,lengthFor128Bits,lengthFor192Bits,"
             "lengthFor256Bits,");
-  const json::Value reply = parse(answer.value);
+  const json::Value reply = parse_reply(answer.value);
   const std::string password = text_of(reply, "password");
   EXPECT_EQ(password.size(), 24u);
   EXPECT_EQ(password.find_first_of("IOl01"), std::string::npos);
@@ -76,7 +66,7 @@ TEST_F(GeneratorCommandsTest, GeneratePasswordRepliesWithPasswordAndFigures) {
   const auto digits =
       harness.call("generate_password", R"({"options":[30,false,false,true,false]})");
   ASSERT_TRUE(digits.ok) << digits.line;
-  const std::string digit_password = text_of(parse(digits.value), "password");
+  const std::string digit_password = text_of(parse_reply(digits.value), "password");
   EXPECT_EQ(digit_password.size(), 30u);
   EXPECT_EQ(digit_password.find_first_not_of("23456789"), std::string::npos);
 }
@@ -154,7 +144,7 @@ TEST_F(GeneratorCommandsTest, AdvancedPasswordWithThePagesDefaults) {
       R"("excludedCharacters":"","avoidRepeatedConsecutive":false},"extra":1})");
   ASSERT_TRUE(answer.ok) << answer.line;
   EXPECT_EQ(key_order(answer.value), "password,poolSize,entropyBits,entropyEstimate,");
-  const json::Value reply = parse(answer.value);
+  const json::Value reply = parse_reply(answer.value);
   const std::string password = text_of(reply, "password");
   EXPECT_EQ(password.size(), 24u);
   for (const std::string_view set :
@@ -169,7 +159,7 @@ TEST_F(GeneratorCommandsTest, AdvancedPasswordWithThePagesDefaults) {
       harness.call("generate_advanced_password",
                    R"({"options":[16,false,false,false,true,true,false,"?|!","",false]})");
   ASSERT_TRUE(custom.ok) << custom.line;
-  const json::Value custom_reply = parse(custom.value);
+  const json::Value custom_reply = parse_reply(custom.value);
   EXPECT_EQ(u64_of(custom_reply, "poolSize"), 2u) << "the bar is ambiguous";
   EXPECT_EQ(double_of(custom_reply, "entropyBits"), 16.0);
   EXPECT_EQ(text_of(custom_reply, "password").find_first_not_of("?!"), std::string::npos);
@@ -188,7 +178,7 @@ TEST_F(GeneratorCommandsTest, PassphraseWithThePagesDefaults) {
       R"({"options":{"wordCount":8,"separator":"-","capitalizeWords":false,"numberSuffix":false}})");
   ASSERT_TRUE(answer.ok) << answer.line;
   EXPECT_EQ(key_order(answer.value), "passphrase,wordCount,wordListSize,entropyBits,");
-  const json::Value reply = parse(answer.value);
+  const json::Value reply = parse_reply(answer.value);
   const std::string passphrase = text_of(reply, "passphrase");
   std::size_t words = 1;
   for (const char c : passphrase) {
@@ -202,7 +192,7 @@ TEST_F(GeneratorCommandsTest, PassphraseWithThePagesDefaults) {
 
   const auto suffixed = harness.call("generate_passphrase", R"({"options":[6," ",true,true]})");
   ASSERT_TRUE(suffixed.ok) << suffixed.line;
-  const json::Value suffixed_reply = parse(suffixed.value);
+  const json::Value suffixed_reply = parse_reply(suffixed.value);
   const std::string text = text_of(suffixed_reply, "passphrase");
   ASSERT_GE(text.size(), 2u);
   EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(text[text.size() - 1])) &&

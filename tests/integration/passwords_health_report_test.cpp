@@ -8,6 +8,7 @@
 
 #include "core/json/tree.h"
 #include "harness_client.h"
+#include "reply_values.h"
 #include "test_paths.h"
 
 namespace kelvora::testing {
@@ -15,17 +16,6 @@ namespace {
 
 constexpr std::string_view kMasterPassword = "correct horse battery staple";
 constexpr std::string_view kStrong = "Qwzxcvbnmtyhjkvu4!";
-
-json::Value parse(const std::string& text) {
-  auto value = json::parse_value(text);
-  EXPECT_TRUE(value.ok()) << text;
-  return value.ok() ? std::move(value).value() : json::Value();
-}
-
-std::string text_of(const json::Value& value, std::string_view key) {
-  const json::Value* found = value.find(key);
-  return found != nullptr && found->is_string() ? std::string(found->as_string().view()) : "";
-}
 
 std::uint64_t u64_of(const json::Value& value, std::string_view key) {
   const json::Value* found = value.find(key);
@@ -41,7 +31,7 @@ class HealthReportCommandTest : public ::testing::Test {
         harness.call("create_vault",
                      "{\"password\":" + json_quote(kMasterPassword) + ",\"requireKeyfile\":false}");
     EXPECT_TRUE(answer.ok) << answer.line;
-    const json::Value view = parse(answer.value);
+    const json::Value view = parse_reply(answer.value);
     return text_of(view.find("categories")->as_array()[0], "id");
   }
 
@@ -53,7 +43,7 @@ class HealthReportCommandTest : public ::testing::Test {
                                    ",\"url\":\"\",\"notes\":\"\",\"categoryId\":\"" + category +
                                    "\",\"totpSecret\":\"\"}}");
     EXPECT_TRUE(answer.ok) << answer.line;
-    return text_of(parse(answer.value).find("entries")->as_array().back(), "id");
+    return text_of(parse_reply(answer.value).find("entries")->as_array().back(), "id");
   }
 
   TempDir dir;
@@ -86,7 +76,7 @@ TEST_F(HealthReportCommandTest, RatesTheOpenVault) {
   ASSERT_TRUE(answer.ok) << answer.line;
   EXPECT_EQ(answer.value.find(kStrong), std::string::npos) << "no password leaves the back end";
   EXPECT_EQ(answer.value.find("\"password\""), std::string::npos);
-  const json::Value report = parse(answer.value);
+  const json::Value report = parse_reply(answer.value);
   EXPECT_EQ(u64_of(report, "totalEntries"), 4u);
   EXPECT_EQ(u64_of(report, "entriesWithPassword"), 3u);
   EXPECT_EQ(u64_of(report, "strongCount"), 2u);

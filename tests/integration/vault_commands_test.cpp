@@ -7,23 +7,13 @@
 
 #include "core/json/tree.h"
 #include "harness_client.h"
+#include "reply_values.h"
 #include "test_paths.h"
 
 namespace kelvora::testing {
 namespace {
 
 constexpr std::string_view kPassword = "correct horse battery staple";
-
-json::Value parse(const std::string& text) {
-  auto value = json::parse_value(text);
-  EXPECT_TRUE(value.ok()) << text;
-  return value.ok() ? std::move(value).value() : json::Value();
-}
-
-std::string text_of(const json::Value& value, std::string_view key) {
-  const json::Value* found = value.find(key);
-  return found != nullptr && found->is_string() ? std::string(found->as_string().view()) : "";
-}
 
 std::string path_answer(const std::filesystem::path& path) {
   return "{\"path\":" + json_quote(path.string()) + "}";
@@ -42,7 +32,7 @@ class VaultCommandsTest : public ::testing::Test {
         "create_vault", "{\"password\":" + json_quote(kPassword) +
                             ",\"requireKeyfile\":" + (keyfile ? "true" : "false") + "}");
     EXPECT_TRUE(answer.ok) << answer.line;
-    return parse(answer.value);
+    return parse_reply(answer.value);
   }
 
   json::Value unlock(const std::filesystem::path& path,
@@ -54,7 +44,7 @@ class VaultCommandsTest : public ::testing::Test {
     const auto answer =
         harness.call("unlock_vault", "{\"password\":" + json_quote(kPassword) + "}");
     EXPECT_TRUE(answer.ok) << answer.line;
-    return parse(answer.value);
+    return parse_reply(answer.value);
   }
 
   std::string first_category(const json::Value& view) {
@@ -69,7 +59,7 @@ class VaultCommandsTest : public ::testing::Test {
                                    ",\"url\":\"\",\"notes\":\"\",\"categoryId\":\"" + category +
                                    "\",\"totpSecret\":\"\"}}");
     EXPECT_TRUE(answer.ok) << answer.line;
-    const auto view = parse(answer.value);
+    const auto view = parse_reply(answer.value);
     const auto& entries = view.find("entries")->as_array();
     return text_of(entries.back(), "id");
   }
@@ -101,7 +91,7 @@ TEST_F(VaultCommandsTest, CreateLockAndUnlockWithoutKeyfile) {
   ASSERT_EQ(harness.asked().size(), 1u);  // no keyfile dialog for this vault
   const auto detail = harness.call("get_entry_detail", "{\"id\":\"" + entry + "\"}");
   ASSERT_TRUE(detail.ok) << detail.line;
-  EXPECT_EQ(text_of(parse(detail.value), "title"), "Bank");
+  EXPECT_EQ(text_of(parse_reply(detail.value), "title"), "Bank");
   EXPECT_EQ(harness.call("reveal_entry_password", "{\"id\":\"" + entry + "\"}").value, "\"pw\"");
 }
 
@@ -216,7 +206,7 @@ TEST_F(VaultCommandsTest, EditingMessagesInOrder) {
   const auto added = harness.call(
       "add_or_update_entry", input("null", "  " + std::string(512, 'T') + "  ", " u ", category));
   ASSERT_TRUE(added.ok) << added.error;
-  const auto entries = parse(added.value);
+  const auto entries = parse_reply(added.value);
   const auto& last = entries.find("entries")->as_array().back();
   EXPECT_EQ(text_of(last, "title"), std::string(512, 'T'));
   EXPECT_EQ(text_of(last, "username"), " u ");
@@ -246,7 +236,7 @@ TEST_F(VaultCommandsTest, DeletionRulesAndReauthentication) {
 
   const auto after = del("delete_entry", b, kPassword);
   ASSERT_TRUE(after.ok) << after.error;
-  const auto remaining = parse(after.value);
+  const auto remaining = parse_reply(after.value);
   const auto& entries = remaining.find("entries")->as_array();
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(text_of(entries[0], "id"), a);
