@@ -259,21 +259,19 @@ Result<void> save_vault(VaultSession& session, FileOperations& files, RandomSour
     }
   }
 
-  // rename(2) replaces V atomically, so V is never missing; a failure after the backup was
-  // rotated rebuilds V from it. V.tmp is left where it is.
-  const auto replace_failed = [&](const AppError& failure) {
+  // rename(2) replaces V in one step: when it fails, V is the verified vault it was, so it is
+  // left alone (rebuilding it from V.bak could only lose it). V.tmp is left where it is.
+  if (Result<void> renamed = files.rename_replacing(temp_path, vault_path); !renamed.ok()) {
+    return vault_replace_error(renamed.error(), RestoreOutcome::not_attempted());
+  }
+  // The new V does not read back: rebuild it from the backup just rotated.
+  if (Result<void> verified = verify_saved_candidate(files, vault_path, key, encoded.header);
+      !verified.ok()) {
     const RestoreOutcome outcome = current.has_value()
                                        ? RestoreOutcome::from(restore_vault_from_backup(
                                              files, backup_path, vault_path, key, current->header))
                                        : RestoreOutcome::not_attempted();
-    return vault_replace_error(failure, outcome);
-  };
-  if (Result<void> renamed = files.rename_replacing(temp_path, vault_path); !renamed.ok()) {
-    return replace_failed(renamed.error());
-  }
-  if (Result<void> verified = verify_saved_candidate(files, vault_path, key, encoded.header);
-      !verified.ok()) {
-    return replace_failed(verified.error());
+    return vault_replace_error(verified.error(), outcome);
   }
 
   session.header = std::move(encoded.header);

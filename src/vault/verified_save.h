@@ -19,7 +19,7 @@ namespace kelvora::vault {
 // Saving the open vault so that a file that decrypts with the session key stays on disk under one
 // of the vault's names at every moment: the new image goes to V.tmp and is read back, the current
 // vault is rotated into a verified V.bak (through V.bak.tmp and V.bak.old), then V.tmp replaces V
-// atomically and is read back again; when that last stage fails, V is rebuilt from V.bak.
+// atomically and is read back again; when the new V does not read back, V is rebuilt from V.bak.
 // Leftovers of an interrupted save are reported with their path and never promoted on their own.
 
 // A vault file read back and decrypted with the key: its header and the whole image as read.
