@@ -10,6 +10,7 @@
 #include "core/random_source.h"
 #include "core/result.h"
 #include "core/secret_buffer.h"
+#include "vault/file_operations.h"
 
 namespace kelvora::shell {
 
@@ -68,6 +69,8 @@ class Host {
   virtual BrowserService& browser() = 0;
   virtual const Clock& clock() = 0;
   virtual RandomSource& random() = 0;
+  // The file steps every vault and export command goes through (tests fail chosen ones).
+  virtual vault::FileOperations& files() = 0;
   // Runs `task` on the UI thread once `delay` has passed (the clipboard clear). Thread-safe.
   virtual void run_on_ui_after(std::chrono::seconds delay, std::function<void()> task) = 0;
 };

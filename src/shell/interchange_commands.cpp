@@ -34,10 +34,11 @@ Result<vault::VaultView> import_file(vault::VaultSession& session, const std::st
                                   : interchange::parse_json_import(text.view()));
   }
   KELVORA_TRY(vault::check_vault_lock(session.vault_lock));
-  return vault::change_vault(session, context.host.random(), [&](vault::VaultData& data) {
-    return interchange::merge_import(data, std::move(items), context.host.clock(),
-                                     context.host.random());
-  });
+  return vault::change_vault(
+      session, context.host.files(), context.host.random(), [&](vault::VaultData& data) {
+        return interchange::merge_import(data, std::move(items), context.host.clock(),
+                                         context.host.random());
+      });
 }
 
 struct ExportKind {

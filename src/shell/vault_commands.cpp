@@ -37,9 +37,9 @@ Result<SecretText> run_deletion(CommandContext& context, json::Value& payload, D
   KELVORA_TRY_ASSIGN(auto keyfile, pick_keyfile(context.host.dialogs(), snapshot.requires_keyfile));
   KELVORA_TRY_ASSIGN(vault::SessionAccess access,
                      vault::check_session_unchanged(context.state, snapshot.session_id));
-  vault::PosixFileOperations files;
-  KELVORA_TRY_ASSIGN(vault::VaultView view, body(access.session(), files, context.host.random(), id,
-                                                 std::move(password), std::move(keyfile)));
+  KELVORA_TRY_ASSIGN(vault::VaultView view,
+                     body(access.session(), context.host.files(), context.host.random(), id,
+                          std::move(password), std::move(keyfile)));
   return view_reply(view);
 }
 
@@ -69,9 +69,9 @@ Result<SecretText> run_create_vault(CommandContext& context, json::Value& payloa
   const vault::NewVaultCosts costs{context.new_vault_costs.memory_kib,
                                    context.new_vault_costs.iterations,
                                    context.new_vault_costs.lanes};
-  auto created =
-      vault::create_vault_file(std::move(path), std::move(password), std::move(keyfile),
-                               require_keyfile, context.host.random(), context.host.clock(), costs);
+  auto created = vault::create_vault_file(context.host.files(), std::move(path),
+                                          std::move(password), std::move(keyfile), require_keyfile,
+                                          context.host.random(), context.host.clock(), costs);
   KELVORA_TRY_ASSIGN(vault::VaultView view,
                      vault::install_session(context.state, std::move(created)));
   return view_reply(view);
@@ -86,8 +86,8 @@ Result<SecretText> run_unlock_vault(CommandContext& context, json::Value& payloa
                      selection_cancelled_error(std::move(picked), kVaultFileLabel));
   KELVORA_TRY_ASSIGN(bool requires_keyfile, vault::read_vault_header(path));
   KELVORA_TRY_ASSIGN(auto keyfile, pick_keyfile(context.host.dialogs(), requires_keyfile));
-  auto opened = vault::open_vault(std::move(path), std::move(password), std::move(keyfile),
-                                  context.host.random());
+  auto opened = vault::open_vault(context.host.files(), std::move(path), std::move(password),
+                                  std::move(keyfile), context.host.random());
   KELVORA_TRY_ASSIGN(vault::VaultView view,
                      vault::install_session(context.state, std::move(opened)));
   return view_reply(view);
@@ -96,11 +96,12 @@ Result<SecretText> run_unlock_vault(CommandContext& context, json::Value& payloa
 Result<SecretText> run_add_category(CommandContext& context, json::Value& payload) {
   KELVORA_TRY_ASSIGN(SecretText name, read_text_arg(context, payload, "name"));
   KELVORA_TRY_ASSIGN(vault::SessionAccess access, vault::with_session(context.state));
-  KELVORA_TRY_ASSIGN(
-      vault::VaultView view,
-      vault::change_vault(access.session(), context.host.random(), [&](vault::VaultData& data) {
-        return vault::apply_new_category(data, name.view(), context.host.random());
-      }));
+  KELVORA_TRY_ASSIGN(vault::VaultView view,
+                     vault::change_vault(access.session(), context.host.files(),
+                                         context.host.random(), [&](vault::VaultData& data) {
+                                           return vault::apply_new_category(data, name.view(),
+                                                                            context.host.random());
+                                         }));
   return view_reply(view);
 }
 
@@ -108,11 +109,12 @@ Result<SecretText> run_rename_category(CommandContext& context, json::Value& pay
   KELVORA_TRY_ASSIGN(Uuid id, read_uuid_arg(context, payload, "id"));
   KELVORA_TRY_ASSIGN(SecretText name, read_text_arg(context, payload, "name"));
   KELVORA_TRY_ASSIGN(vault::SessionAccess access, vault::with_session(context.state));
-  KELVORA_TRY_ASSIGN(
-      vault::VaultView view,
-      vault::change_vault(access.session(), context.host.random(), [&](vault::VaultData& data) {
-        return vault::apply_category_rename(data, id, name.view());
-      }));
+  KELVORA_TRY_ASSIGN(vault::VaultView view,
+                     vault::change_vault(access.session(), context.host.files(),
+                                         context.host.random(), [&](vault::VaultData& data) {
+                                           return vault::apply_category_rename(data, id,
+                                                                               name.view());
+                                         }));
   return view_reply(view);
 }
 
@@ -136,12 +138,13 @@ Result<SecretText> run_add_or_update_entry(CommandContext& context, json::Value&
   KELVORA_TRY_ASSIGN(vault::EntryInput input,
                      read_converted_arg(context, payload, "input", vault::read_entry_input));
   KELVORA_TRY_ASSIGN(vault::SessionAccess access, vault::with_session(context.state));
-  KELVORA_TRY_ASSIGN(
-      vault::VaultView view,
-      vault::change_vault(access.session(), context.host.random(), [&](vault::VaultData& data) {
-        return vault::apply_entry_input(data, std::move(input), context.host.clock(),
-                                        context.host.random());
-      }));
+  KELVORA_TRY_ASSIGN(vault::VaultView view,
+                     vault::change_vault(access.session(), context.host.files(),
+                                         context.host.random(), [&](vault::VaultData& data) {
+                                           return vault::apply_entry_input(data, std::move(input),
+                                                                           context.host.clock(),
+                                                                           context.host.random());
+                                         }));
   return view_reply(view);
 }
 

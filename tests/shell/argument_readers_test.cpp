@@ -19,6 +19,7 @@ class NoHost final : public Host {
   BrowserService& browser() override { std::abort(); }
   const Clock& clock() override { std::abort(); }
   RandomSource& random() override { std::abort(); }
+  vault::FileOperations& files() override { std::abort(); }
   void run_on_ui_after(std::chrono::seconds, std::function<void()>) override {}
 };
 

@@ -101,7 +101,11 @@ class FakeHost final : public Host {
   BrowserService& browser() override { return browser_; }
   const Clock& clock() override { return clock_; }
   RandomSource& random() override { return random_; }
+  vault::FileOperations& files() override { return *files_; }
   void run_on_ui_after(std::chrono::seconds, std::function<void()>) override {}
+
+  // Commands go through `files` from here on (it must outlive the calls).
+  void use_files(vault::FileOperations& files) { files_ = &files; }
 
  private:
   NullDialogs dialogs_;
@@ -109,6 +113,8 @@ class FakeHost final : public Host {
   NullBrowser browser_;
   FixedClock clock_;
   ZeroRandom random_;
+  vault::PosixFileOperations real_files_;
+  vault::FileOperations* files_ = &real_files_;
 };
 
 }  // namespace kelvora::shell::testing

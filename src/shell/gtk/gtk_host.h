@@ -15,6 +15,7 @@ class GtkHost final : public Host {
   BrowserService& browser() override { return browser_; }
   const Clock& clock() override { return clock_; }
   RandomSource& random() override { return random_; }
+  vault::FileOperations& files() override { return files_; }
   void run_on_ui_after(std::chrono::seconds delay, std::function<void()> task) override;
 
   GtkDialogService& gtk_dialogs() { return dialogs_; }
@@ -26,6 +27,7 @@ class GtkHost final : public Host {
   GtkBrowserService browser_;
   SystemClock clock_;
   OsRandomSource random_;
+  vault::PosixFileOperations files_;
 };
 
 }  // namespace kelvora::shell

@@ -17,6 +17,7 @@ class HarnessHost final : public Host {
   BrowserService& browser() override { return browser_; }
   const Clock& clock() override { return clock_; }
   RandomSource& random() override { return random_; }
+  vault::FileOperations& files() override { return files_; }
   void run_on_ui_after(std::chrono::seconds delay, std::function<void()> task) override {
     timers_.schedule(delay, std::move(task));
   }
@@ -34,6 +35,7 @@ class HarnessHost final : public Host {
   ScriptedClock clock_;
   ScriptedTimers timers_;
   OsRandomSource random_;
+  vault::PosixFileOperations files_;
 };
 
 }  // namespace kelvora::shell::harness
