@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "core/poisonable_mutex.h"
-#include "vault/copied_text.h"
+#include "shell/copied_text.h"
 #include "vault/vault_session.h"
 
 namespace kelvora {
@@ -11,7 +11,7 @@ namespace kelvora {
 // The one application state, created empty at start and kept for the life of the process.
 // Lock order: session before clipboard.
 struct AppState {
-  PoisonableMutex<std::optional<vault::CopiedText>> clipboard;
+  PoisonableMutex<std::optional<shell::CopiedText>> clipboard;
   PoisonableMutex<std::optional<vault::VaultSession>> session;
 };
 

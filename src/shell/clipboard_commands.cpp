@@ -14,7 +14,7 @@ Result<void> copy_to_clipboard(AppState& state, Host& host, SecretText text) {
   if (!slot) return AppError::message("Vidinė iškarpinės klaida");
   KELVORA_TRY(host.clipboard().write_text(text));
   KELVORA_TRY_ASSIGN(Uuid copy_id, new_uuid_v4(host.random()));
-  **slot = vault::CopiedText{std::move(text), copy_id};
+  **slot = CopiedText{std::move(text), copy_id};
   slot.reset();
   host.run_on_ui_after(std::chrono::seconds(CLIPBOARD_CLEAR_DELAY_SECS),
                        [&state, &host, copy_id] { clear_clipboard_later(state, host, copy_id); });
@@ -41,7 +41,7 @@ Result<SecretText> run_copy_secret(CommandContext& context, json::Value& payload
 
 Result<SecretText> run_copy_entry_password(CommandContext& context, json::Value& payload) {
   KELVORA_TRY_ASSIGN(Uuid id, read_uuid_arg(context, payload, "id"));
-  KELVORA_TRY_ASSIGN(vault::SessionAccess access, vault::with_session(context.state));
+  KELVORA_TRY_ASSIGN(vault::SessionAccess access, vault::with_session(context.state.session));
   const vault::Entry* entry = vault::find_entry(access->vault_data, id);
   if (entry == nullptr) return vault::entry_not_found_error();
   // The session stays held while the copy takes the clipboard mutex (session before clipboard).

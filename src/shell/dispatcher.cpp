@@ -6,9 +6,9 @@
 
 #include "config/command_permissions.h"
 #include "core/json/tree.h"
-#include "core/task_pool.h"
 #include "shell/command_table.h"
 #include "shell/dispatcher_texts.h"
+#include "shell/task_pool.h"
 
 namespace kelvora::shell {
 

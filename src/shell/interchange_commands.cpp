@@ -53,11 +53,12 @@ Result<SecretText> run_export(CommandContext& context, json::Value& payload,
                               const ExportKind& kind) {
   KELVORA_TRY_ASSIGN(SecretText password, read_text_arg(context, payload, "password"));
   KELVORA_TRY(check_master_password_length(password));
-  KELVORA_TRY_ASSIGN(vault::SessionSnapshot snapshot, vault::snapshot_session(context.state));
+  KELVORA_TRY_ASSIGN(vault::SessionSnapshot snapshot,
+                     vault::snapshot_session(context.state.session));
   KELVORA_TRY_ASSIGN(auto keyfile, pick_keyfile(context.host.dialogs(), snapshot.requires_keyfile));
   {
     KELVORA_TRY_ASSIGN(vault::SessionAccess access,
-                       vault::check_session_unchanged(context.state, snapshot.session_id));
+                       vault::check_session_unchanged(context.state.session, snapshot.session_id));
     KELVORA_TRY(
         vault::verify_master_password(access.session(), std::move(password), std::move(keyfile)));
   }
@@ -68,7 +69,7 @@ Result<SecretText> run_export(CommandContext& context, json::Value& payload,
   KELVORA_TRY_ASSIGN(std::string destination,
                      selection_cancelled_error(std::move(picked), kExportFileLabel));
   KELVORA_TRY_ASSIGN(vault::SessionAccess access,
-                     vault::check_session_unchanged(context.state, snapshot.session_id));
+                     vault::check_session_unchanged(context.state.session, snapshot.session_id));
   const SecretText bytes = kind.encode(access->vault_data);  // wiped on every path
   KELVORA_TRY(interchange::write_export_file(access->vault_path, destination, bytes));
   return null_reply();
@@ -77,7 +78,8 @@ Result<SecretText> run_export(CommandContext& context, json::Value& payload,
 }  // namespace
 
 Result<SecretText> run_import_file_requested(CommandContext& context, json::Value&) {
-  KELVORA_TRY_ASSIGN(vault::SessionSnapshot snapshot, vault::snapshot_session(context.state));
+  KELVORA_TRY_ASSIGN(vault::SessionSnapshot snapshot,
+                     vault::snapshot_session(context.state.session));
   KELVORA_TRY_ASSIGN(auto picked, pick_open_file(context.host.dialogs(), "Importuoti JSON arba CSV",
                                                  "JSON / CSV", {"json", "csv"}));
   KELVORA_TRY_ASSIGN(std::string path,
@@ -90,7 +92,7 @@ Result<SecretText> run_import_file_requested(CommandContext& context, json::Valu
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   KELVORA_TRY_ASSIGN(vault::SessionAccess access,
-                     vault::check_session_unchanged(context.state, snapshot.session_id));
+                     vault::check_session_unchanged(context.state.session, snapshot.session_id));
   if (extension != "csv" && extension != "json") return not_json_or_csv();
   KELVORA_TRY_ASSIGN(vault::VaultView view,
                      import_file(access.session(), path, extension == "csv", context));

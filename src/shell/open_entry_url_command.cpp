@@ -13,7 +13,7 @@ Result<SecretText> run_open_entry_url(CommandContext& context, json::Value& payl
   KELVORA_TRY_ASSIGN(SecretText language, read_text_arg(context, payload, "language"));
   std::string href;
   {
-    KELVORA_TRY_ASSIGN(vault::SessionAccess access, vault::with_session(context.state));
+    KELVORA_TRY_ASSIGN(vault::SessionAccess access, vault::with_session(context.state.session));
     const vault::Entry* entry = vault::find_entry(access->vault_data, id);
     if (entry == nullptr) return vault::entry_not_found_error();
     KELVORA_TRY_ASSIGN(url::Url checked, validate_entry_url(entry->url.view()));

@@ -70,7 +70,7 @@ Result<SecretText> run_generate_passphrase(CommandContext& context, json::Value&
 Result<SecretText> run_security_health_report(CommandContext& context, json::Value& /*payload*/) {
   // The access holds the session mutex until this returns: the report borrows the entries'
   // texts and is written out before they can change.
-  KELVORA_TRY_ASSIGN(vault::SessionAccess access, vault::with_session(context.state));
+  KELVORA_TRY_ASSIGN(vault::SessionAccess access, vault::with_session(context.state.session));
   const Timestamp now = context.host.clock().now();
   const passwords::SecurityHealthReport report =
       passwords::build_security_health_report(access->vault_data, now);

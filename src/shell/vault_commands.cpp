@@ -33,10 +33,11 @@ Result<SecretText> run_deletion(CommandContext& context, json::Value& payload, D
   KELVORA_TRY_ASSIGN(Uuid id, read_uuid_arg(context, payload, "id"));
   KELVORA_TRY_ASSIGN(SecretText password, read_text_arg(context, payload, "masterPassword"));
   KELVORA_TRY(check_master_password_length(password));
-  KELVORA_TRY_ASSIGN(vault::SessionSnapshot snapshot, vault::snapshot_session(context.state));
+  KELVORA_TRY_ASSIGN(vault::SessionSnapshot snapshot,
+                     vault::snapshot_session(context.state.session));
   KELVORA_TRY_ASSIGN(auto keyfile, pick_keyfile(context.host.dialogs(), snapshot.requires_keyfile));
   KELVORA_TRY_ASSIGN(vault::SessionAccess access,
-                     vault::check_session_unchanged(context.state, snapshot.session_id));
+                     vault::check_session_unchanged(context.state.session, snapshot.session_id));
   KELVORA_TRY_ASSIGN(vault::VaultView view,
                      body(access.session(), context.host.files(), context.host.random(), id,
                           std::move(password), std::move(keyfile)));
@@ -73,7 +74,7 @@ Result<SecretText> run_create_vault(CommandContext& context, json::Value& payloa
                                           std::move(password), std::move(keyfile), require_keyfile,
                                           context.host.random(), context.host.clock(), costs);
   KELVORA_TRY_ASSIGN(vault::VaultView view,
-                     vault::install_session(context.state, std::move(created)));
+                     vault::install_session(context.state.session, std::move(created)));
   return view_reply(view);
 }
 
@@ -89,13 +90,13 @@ Result<SecretText> run_unlock_vault(CommandContext& context, json::Value& payloa
   auto opened = vault::open_vault(context.host.files(), std::move(path), std::move(password),
                                   std::move(keyfile), context.host.random());
   KELVORA_TRY_ASSIGN(vault::VaultView view,
-                     vault::install_session(context.state, std::move(opened)));
+                     vault::install_session(context.state.session, std::move(opened)));
   return view_reply(view);
 }
 
 Result<SecretText> run_add_category(CommandContext& context, json::Value& payload) {
   KELVORA_TRY_ASSIGN(SecretText name, read_text_arg(context, payload, "name"));
-  KELVORA_TRY_ASSIGN(vault::SessionAccess access, vault::with_session(context.state));
+  KELVORA_TRY_ASSIGN(vault::SessionAccess access, vault::with_session(context.state.session));
   KELVORA_TRY_ASSIGN(vault::VaultView view,
                      vault::change_vault(access.session(), context.host.files(),
                                          context.host.random(), [&](vault::VaultData& data) {
@@ -108,7 +109,7 @@ Result<SecretText> run_add_category(CommandContext& context, json::Value& payloa
 Result<SecretText> run_rename_category(CommandContext& context, json::Value& payload) {
   KELVORA_TRY_ASSIGN(Uuid id, read_uuid_arg(context, payload, "id"));
   KELVORA_TRY_ASSIGN(SecretText name, read_text_arg(context, payload, "name"));
-  KELVORA_TRY_ASSIGN(vault::SessionAccess access, vault::with_session(context.state));
+  KELVORA_TRY_ASSIGN(vault::SessionAccess access, vault::with_session(context.state.session));
   KELVORA_TRY_ASSIGN(vault::VaultView view,
                      vault::change_vault(access.session(), context.host.files(),
                                          context.host.random(), [&](vault::VaultData& data) {
@@ -120,7 +121,7 @@ Result<SecretText> run_rename_category(CommandContext& context, json::Value& pay
 
 Result<SecretText> run_get_entry_detail(CommandContext& context, json::Value& payload) {
   KELVORA_TRY_ASSIGN(Uuid id, read_uuid_arg(context, payload, "id"));
-  KELVORA_TRY_ASSIGN(vault::SessionAccess access, vault::with_session(context.state));
+  KELVORA_TRY_ASSIGN(vault::SessionAccess access, vault::with_session(context.state.session));
   const vault::Entry* entry = vault::find_entry(access->vault_data, id);
   if (entry == nullptr) return vault::entry_not_found_error();
   return vault::serialize_entry_detail(vault::to_entry_detail(*entry));
@@ -128,7 +129,7 @@ Result<SecretText> run_get_entry_detail(CommandContext& context, json::Value& pa
 
 Result<SecretText> run_reveal_entry_password(CommandContext& context, json::Value& payload) {
   KELVORA_TRY_ASSIGN(Uuid id, read_uuid_arg(context, payload, "id"));
-  KELVORA_TRY_ASSIGN(vault::SessionAccess access, vault::with_session(context.state));
+  KELVORA_TRY_ASSIGN(vault::SessionAccess access, vault::with_session(context.state.session));
   const vault::Entry* entry = vault::find_entry(access->vault_data, id);
   if (entry == nullptr) return vault::entry_not_found_error();
   return string_reply(entry->password.clone());
@@ -137,7 +138,7 @@ Result<SecretText> run_reveal_entry_password(CommandContext& context, json::Valu
 Result<SecretText> run_add_or_update_entry(CommandContext& context, json::Value& payload) {
   KELVORA_TRY_ASSIGN(vault::EntryInput input,
                      read_converted_arg(context, payload, "input", vault::read_entry_input));
-  KELVORA_TRY_ASSIGN(vault::SessionAccess access, vault::with_session(context.state));
+  KELVORA_TRY_ASSIGN(vault::SessionAccess access, vault::with_session(context.state.session));
   KELVORA_TRY_ASSIGN(vault::VaultView view,
                      vault::change_vault(access.session(), context.host.files(),
                                          context.host.random(), [&](vault::VaultData& data) {

@@ -7,19 +7,21 @@
 #include "core/result.h"
 #include "core/secret_buffer.h"
 #include "core/uuid.h"
-#include "shell/app_state.h"
 #include "vault/vault_session.h"
 
 namespace kelvora::vault {
 
 struct VaultView;
 
+// The one place an open vault lives while the program runs (empty while locked).
+using SessionSlot = PoisonableMutex<std::optional<VaultSession>>;
+
 // The open vault reached under the held session mutex. The caller's whole operation runs while
 // this lives; the mutex is released when it is destroyed, on every path (an exception leaving
 // the holder marks the mutex poisoned).
 class SessionAccess {
  public:
-  using Guard = PoisonableMutex<std::optional<VaultSession>>::Guard;
+  using Guard = SessionSlot::Guard;
 
   SessionAccess(SessionAccess&&) noexcept = default;
   SessionAccess& operator=(SessionAccess&&) = delete;
@@ -32,8 +34,8 @@ class SessionAccess {
   VaultSession* operator->() noexcept { return &session(); }
 
  private:
-  friend Result<SessionAccess> with_session(AppState& state);
-  friend Result<SessionAccess> check_session_unchanged(AppState& state, const Uuid& expected);
+  friend Result<SessionAccess> with_session(SessionSlot& slot);
+  friend Result<SessionAccess> check_session_unchanged(SessionSlot& slot, const Uuid& expected);
   explicit SessionAccess(Guard guard) : guard_(std::move(guard)) {}
   // Guard's operator-> on a const object is not offered, hence mutable.
   mutable Guard guard_;
@@ -42,22 +44,22 @@ class SessionAccess {
 // Takes the session mutex (waiting as long as it takes) and returns it held with the open
 // vault. "Vidinė užrakto klaida" when poisoned, "Seifas užrakintas" when no vault is open. Runs
 // no lock-file check: the bodies that change the vault run check_vault_lock themselves.
-Result<SessionAccess> with_session(AppState& state);
+Result<SessionAccess> with_session(SessionSlot& slot);
 
 // What an asynchronous command keeps across a dialog, taken after the lock-file check; the mutex
 // is released before this returns.
-Result<SessionSnapshot> snapshot_session(AppState& state);
+Result<SessionSnapshot> snapshot_session(SessionSlot& slot);
 
 // After a dialog: the mutex held again, provided the session open now is the one with
 // `expected` as its id ("Seifo sesija pasikeitė; pakartokite veiksmą" otherwise, even for the
 // same file opened again) and its lock file still checks.
-Result<SessionAccess> check_session_unchanged(AppState& state, const Uuid& expected);
+Result<SessionAccess> check_session_unchanged(SessionSlot& slot, const Uuid& expected);
 
 // Installs the session that create or unlock made, closing any session open before, and returns
 // its view (built before the mutex is taken). An error result is returned unchanged and leaves
 // the open session as it is. With the mutex poisoned, the new session is closed again and the
 // answer is "Vidinė užrakto klaida".
-Result<VaultView> install_session(AppState& state, Result<VaultSession> opened);
+Result<VaultView> install_session(SessionSlot& slot, Result<VaultSession> opened);
 
 // Re-checks the master password (and keyfile, when the vault needs one) against the open vault:
 // derives with the session header's salt and costs and compares with the session key in
@@ -65,6 +67,11 @@ Result<VaultView> install_session(AppState& state, Result<VaultSession> opened);
 // pagrindinis slaptažodis arba raktinis failas". The password is wiped on every path.
 Result<void> verify_master_password(const VaultSession& session, SecretText password,
                                     std::optional<std::string> keyfile_path);
+
+// Closes and wipes the installed session, if any, and empties the slot; also when the mutex is
+// poisoned, since an open vault behind a locked screen is worse. That case still answers
+// "Vidinė užrakto klaida".
+Result<void> close_open_session(SessionSlot& slot);
 
 // Ends a session: zero-fills the key, wipes every entry text, category name and extension string,
 // and releases the lock (the lock file stays). Cannot fail. The session object remains, emptied.

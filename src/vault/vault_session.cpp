@@ -19,8 +19,8 @@ AppError wrong_credentials() {
 }
 
 // The first three steps every session operation shares: the mutex, its mark, an open vault.
-Result<SessionAccess::Guard> take_open_session(AppState& state) {
-  std::optional<SessionAccess::Guard> guard = state.session.lock();
+Result<SessionAccess::Guard> take_open_session(SessionSlot& slot) {
+  std::optional<SessionAccess::Guard> guard = slot.lock();
   if (!guard.has_value()) return poisoned_error();
   if (!(*guard)->has_value()) return AppError::message("Seifas užrakintas");
   return std::move(*guard);
@@ -28,20 +28,20 @@ Result<SessionAccess::Guard> take_open_session(AppState& state) {
 
 }  // namespace
 
-Result<SessionAccess> with_session(AppState& state) {
-  KELVORA_TRY_ASSIGN(SessionAccess::Guard guard, take_open_session(state));
+Result<SessionAccess> with_session(SessionSlot& slot) {
+  KELVORA_TRY_ASSIGN(SessionAccess::Guard guard, take_open_session(slot));
   return SessionAccess(std::move(guard));
 }
 
-Result<SessionSnapshot> snapshot_session(AppState& state) {
-  KELVORA_TRY_ASSIGN(SessionAccess::Guard guard, take_open_session(state));
+Result<SessionSnapshot> snapshot_session(SessionSlot& slot) {
+  KELVORA_TRY_ASSIGN(SessionAccess::Guard guard, take_open_session(slot));
   const VaultSession& session = **guard;
   KELVORA_TRY(check_vault_lock(session.vault_lock));
   return SessionSnapshot{session.session_id, session.header.requires_keyfile};
 }
 
-Result<SessionAccess> check_session_unchanged(AppState& state, const Uuid& expected) {
-  KELVORA_TRY_ASSIGN(SessionAccess::Guard guard, take_open_session(state));
+Result<SessionAccess> check_session_unchanged(SessionSlot& slot, const Uuid& expected) {
+  KELVORA_TRY_ASSIGN(SessionAccess::Guard guard, take_open_session(slot));
   const VaultSession& session = **guard;
   if (session.session_id != expected) {
     return AppError::message("Seifo sesija pasikeitė; pakartokite veiksmą");
@@ -50,22 +50,35 @@ Result<SessionAccess> check_session_unchanged(AppState& state, const Uuid& expec
   return SessionAccess(std::move(guard));
 }
 
-Result<VaultView> install_session(AppState& state, Result<VaultSession> opened) {
+Result<VaultView> install_session(SessionSlot& slot, Result<VaultSession> opened) {
   if (!opened.ok()) return std::move(opened).error();
   VaultSession& fresh = opened.value();
   // The view first, so the previous vault is closed only once the new one is complete.
   VaultView view = build_vault_view(fresh.vault_data, fresh.header.requires_keyfile);
 
-  std::optional<SessionAccess::Guard> guard = state.session.lock();
+  std::optional<SessionAccess::Guard> guard = slot.lock();
   if (!guard.has_value()) {
     close_vault_session(fresh);
     return poisoned_error();
   }
-  std::optional<VaultSession>& slot = **guard;
-  if (slot.has_value()) close_vault_session(*slot);
-  slot.reset();
-  slot.emplace(std::move(fresh));
+  std::optional<VaultSession>& installed = **guard;
+  if (installed.has_value()) close_vault_session(*installed);
+  installed.reset();
+  installed.emplace(std::move(fresh));
   return view;
+}
+
+Result<void> close_open_session(SessionSlot& slot) {
+  // Taken whatever the poisoned mark says: only closing and wiping run on a poisoned slot.
+  auto guard = slot.lock_ignoring_poison();
+  const bool poisoned = slot.poisoned();
+  std::optional<VaultSession>& installed = *guard;
+  if (installed.has_value()) {
+    close_vault_session(*installed);
+    installed.reset();
+  }
+  if (poisoned) return poisoned_error();
+  return success();
 }
 
 Result<void> verify_master_password(const VaultSession& session, SecretText password,

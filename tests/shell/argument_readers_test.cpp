@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/json/tree.h"
-#include "core/task_pool.h"
 #include "shell/dispatcher_texts.h"
+#include "shell/task_pool.h"
 
 namespace kelvora::shell {
 namespace {

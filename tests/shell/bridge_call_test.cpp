@@ -3,10 +3,10 @@
 #include <string>
 
 #include "config/command_permissions.h"
-#include "core/task_pool.h"
 #include "shell/command_table.h"
 #include "shell/dispatcher.h"
 #include "shell/dispatcher_texts.h"
+#include "shell/task_pool.h"
 #include "shell_test_doubles.h"
 
 namespace kelvora::shell {

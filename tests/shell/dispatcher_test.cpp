@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "core/task_pool.h"
 #include "freed_memory_probe.h"
 #include "shell/argument_readers.h"
 #include "shell/command_reply.h"
 #include "shell/dispatcher_texts.h"
+#include "shell/task_pool.h"
 #include "shell_test_doubles.h"
 
 namespace kelvora::shell {

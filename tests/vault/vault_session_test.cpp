@@ -10,12 +10,8 @@
 #include <vector>
 
 #include "freed_memory_probe.h"
-#include "shell/app_state.h"
-#include "shell/host.h"
 #include "test_paths.h"
-#include "vault/copied_text.h"
 #include "vault/key_derivation.h"
-#include "vault/lock_vault.h"
 #include "vault/page_records.h"
 #include "vault/session_access.h"
 #include "vault/vault_file_layout.h"
@@ -30,47 +26,15 @@ constexpr const char* kChanged = "Seifo sesija pasikeitė; pakartokite veiksmą"
 constexpr const char* kWrongCredentials =
     "Neteisingas pagrindinis slaptažodis arba raktinis failas";
 
-// The system clipboard as a string; clear_if_still_holds compares byte for byte like the real
-// services do, and remembers what it was asked about.
-class FakeClipboard final : public shell::ClipboardService {
- public:
-  explicit FakeClipboard(std::string_view held = {}) : held_(held) {}
-  Result<void> write_text(const SecretText& text) override {
-    held_.assign(text.view());
-    return success();
-  }
-  void clear_if_still_holds(SecretText text) override {
-    asked_.push_back(std::move(text));
-    if (held_ == asked_.back()) held_.clear();
-  }
-  std::string_view held() const { return held_.view(); }
-  const std::vector<SecretText>& asked() const { return asked_; }
-
- private:
-  SecretText held_;
-  std::vector<SecretText> asked_;
-};
-
-void put_copy(AppState& state, std::string_view text, std::uint8_t id_seed = 7) {
-  auto guard = state.clipboard.lock();
-  ASSERT_TRUE(guard.has_value());
-  (*guard)->emplace(CopiedText{secret_text(text), testing::fixed_uuid(id_seed)});
-}
-
-bool clipboard_slot_empty(AppState& state) {
-  auto guard = state.clipboard.lock_ignoring_poison();
-  return !guard->has_value();
-}
-
-bool session_open(AppState& state) {
-  auto guard = state.session.lock_ignoring_poison();
-  return guard->has_value();
-}
-
 // The lock of a closed session is free again (and its file still there).
 bool lock_released(const std::string& vault_path) {
   if (!std::filesystem::exists(vault_path + ".lock")) return false;
   return VaultLock::acquire(vault_path).ok();
+}
+
+bool session_open(SessionSlot& slot) {
+  auto guard = slot.lock_ignoring_poison();
+  return guard->has_value();
 }
 
 class SessionTest : public ::testing::Test {
@@ -85,27 +49,27 @@ class SessionTest : public ::testing::Test {
   }
 
   void install(VaultSession session) {
-    auto view = install_session(state_, std::move(session));
+    auto view = install_session(slot_, std::move(session));
     ASSERT_TRUE(view.ok()) << error_text(view.error());
   }
 
   testing::TempDir dir_holder_;
   std::filesystem::path dir_ = dir_holder_.path();
-  AppState state_;
+  SessionSlot slot_;
 };
 
 TEST_F(SessionTest, WithSessionNeedsAnOpenVaultAndHoldsTheMutexWhileTheAccessLives) {
-  auto none = with_session(state_);
+  auto none = with_session(slot_);
   ASSERT_FALSE(none.ok());
   EXPECT_EQ(error_text(none.error()), kLocked);
 
   install(session_for(vault(), 90));
   std::future<bool> other;
   {
-    auto access = with_session(state_);
+    auto access = with_session(slot_);
     ASSERT_TRUE(access.ok());
     EXPECT_EQ(access.value()->session_id, testing::fixed_uuid(90));
-    other = std::async(std::launch::async, [this] { return with_session(state_).ok(); });
+    other = std::async(std::launch::async, [this] { return with_session(slot_).ok(); });
     EXPECT_EQ(other.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
   }
   EXPECT_TRUE(other.get());
@@ -113,24 +77,23 @@ TEST_F(SessionTest, WithSessionNeedsAnOpenVaultAndHoldsTheMutexWhileTheAccessLiv
 
 TEST_F(SessionTest, SnapshotAndRecheckTellALockedFromAReplacedSession) {
   install(session_for(vault(), 90));
-  auto snapshot = snapshot_session(state_);
+  auto snapshot = snapshot_session(slot_);
   ASSERT_TRUE(snapshot.ok());
   EXPECT_EQ(snapshot->session_id, testing::fixed_uuid(90));
   EXPECT_FALSE(snapshot->requires_keyfile);
-  EXPECT_TRUE(check_session_unchanged(state_, snapshot->session_id).ok());
+  EXPECT_TRUE(check_session_unchanged(slot_, snapshot->session_id).ok());
 
-  FakeClipboard clipboard;
-  ASSERT_TRUE(lock_vault(state_, clipboard).ok());
-  auto locked = check_session_unchanged(state_, snapshot->session_id);
+  ASSERT_TRUE(close_open_session(slot_).ok());
+  auto locked = check_session_unchanged(slot_, snapshot->session_id);
   ASSERT_FALSE(locked.ok());
   EXPECT_EQ(error_text(locked.error()), kLocked);
 
   // The same file opened again is another session.
   install(session_for(vault(), 91));
-  auto replaced = check_session_unchanged(state_, snapshot->session_id);
+  auto replaced = check_session_unchanged(slot_, snapshot->session_id);
   ASSERT_FALSE(replaced.ok());
   EXPECT_EQ(error_text(replaced.error()), kChanged);
-  EXPECT_TRUE(with_session(state_).ok());
+  EXPECT_TRUE(with_session(slot_).ok());
 }
 
 TEST_F(SessionTest, ALostLockHandleFailsSnapshotAndRecheckButLeavesTheSessionOpen) {
@@ -141,41 +104,40 @@ TEST_F(SessionTest, ALostLockHandleFailsSnapshotAndRecheckButLeavesTheSessionOpe
   const std::string expected = "Seifo užrakto rankena '" + lock_path +
                                "' nebegalioja: " + error_text(AppError::io_code(EBADF));
 
-  auto snapshot = snapshot_session(state_);
+  auto snapshot = snapshot_session(slot_);
   ASSERT_FALSE(snapshot.ok());
   EXPECT_EQ(error_text(snapshot.error()), expected);
-  auto recheck = check_session_unchanged(state_, testing::fixed_uuid(90));
+  auto recheck = check_session_unchanged(slot_, testing::fixed_uuid(90));
   ASSERT_FALSE(recheck.ok());
   EXPECT_EQ(error_text(recheck.error()), expected);
-  EXPECT_TRUE(session_open(state_));
+  EXPECT_TRUE(session_open(slot_));
 }
 
 TEST_F(SessionTest, InstallingReplacesOnlyOnceTheNewSessionIsComplete) {
   install(session_for(vault("first.kvl"), 90));
 
-  auto failed = install_session(state_, AppError::message("Neteisingas slaptažodis"));
+  auto failed = install_session(slot_, AppError::message("Neteisingas slaptažodis"));
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(error_text(failed.error()), "Neteisingas slaptažodis");
-  EXPECT_TRUE(check_session_unchanged(state_, testing::fixed_uuid(90)).ok());
+  EXPECT_TRUE(check_session_unchanged(slot_, testing::fixed_uuid(90)).ok());
   EXPECT_FALSE(lock_released(vault("first.kvl")));
 
-  auto view = install_session(state_, session_for(vault("second.kvl"), 91, "second entry"));
+  auto view = install_session(slot_, session_for(vault("second.kvl"), 91, "second entry"));
   ASSERT_TRUE(view.ok());
   ASSERT_EQ(view->entries.size(), 1u);
   EXPECT_FALSE(view->requires_keyfile);
   EXPECT_TRUE(lock_released(vault("first.kvl")));
-  EXPECT_TRUE(check_session_unchanged(state_, testing::fixed_uuid(91)).ok());
+  EXPECT_TRUE(check_session_unchanged(slot_, testing::fixed_uuid(91)).ok());
 }
 
 TEST_F(SessionTest, APoisonedSessionMutexRefusesEveryStepAndClosesASessionBeingInstalled) {
   install(session_for(vault("open.kvl"), 90));
-  state_.session.poison_for_test();
+  slot_.poison_for_test();
 
-  EXPECT_EQ(error_text(with_session(state_).error()), kPoisoned);
-  EXPECT_EQ(error_text(snapshot_session(state_).error()), kPoisoned);
-  EXPECT_EQ(error_text(check_session_unchanged(state_, testing::fixed_uuid(90)).error()),
-            kPoisoned);
-  auto installed = install_session(state_, session_for(vault("new.kvl"), 91));
+  EXPECT_EQ(error_text(with_session(slot_).error()), kPoisoned);
+  EXPECT_EQ(error_text(snapshot_session(slot_).error()), kPoisoned);
+  EXPECT_EQ(error_text(check_session_unchanged(slot_, testing::fixed_uuid(90)).error()), kPoisoned);
+  auto installed = install_session(slot_, session_for(vault("new.kvl"), 91));
   ASSERT_FALSE(installed.ok());
   EXPECT_EQ(error_text(installed.error()), kPoisoned);
   EXPECT_TRUE(lock_released(vault("new.kvl")));
@@ -290,38 +252,6 @@ VaultSession marked_session(const std::string& path) {
   return session;
 }
 
-void put_session(AppState& state, VaultSession session) {
-  auto guard = state.session.lock_ignoring_poison();
-  guard->emplace(std::move(session));
-}
-
-TEST_F(SessionTest, LockingWipesEveryTextAndTheKeyReleasesTheLockAndClearsTheClipboard) {
-  {
-    // The probe sees an unwiped copy, so a zero below means the session wiped its own.
-    testing::FreedMemoryProbe control("ZQXWIPEME");
-    {
-      std::string unwiped(64, 'x');
-      unwiped.replace(10, 9, "ZQXWIPEME");
-    }
-    ASSERT_GE(control.hits(), 1u);
-  }
-  put_session(state_, marked_session(vault()));
-  put_copy(state_, "copied secret text");
-  FakeClipboard clipboard("copied secret text");
-
-  testing::FreedMemoryProbe probe("ZQXWIPEME");
-  const Result<void> locked = lock_vault(state_, clipboard);
-  EXPECT_EQ(probe.hits(), 0u);
-
-  ASSERT_TRUE(locked.ok());
-  EXPECT_FALSE(session_open(state_));
-  EXPECT_TRUE(lock_released(vault()));
-  EXPECT_TRUE(clipboard_slot_empty(state_));
-  EXPECT_EQ(clipboard.held(), "");
-  ASSERT_EQ(clipboard.asked().size(), 1u);
-  EXPECT_EQ(clipboard.asked().front().view(), "copied secret text");
-}
-
 TEST_F(SessionTest, CloseZeroFillsTheKeyAndEmptiesTheSession) {
   VaultSession session = marked_session(vault());
   close_vault_session(session);
@@ -332,96 +262,6 @@ TEST_F(SessionTest, CloseZeroFillsTheKeyAndEmptiesTheSession) {
   EXPECT_EQ(session.vault_lock.descriptor(), -1);
   EXPECT_EQ(session.session_id, testing::fixed_uuid(90));
   EXPECT_TRUE(lock_released(vault()));
-}
-
-TEST_F(SessionTest, LockingWithAPoisonedSessionMutexStillClosesAndWipesButReportsTheFault) {
-  put_session(state_, marked_session(vault()));
-  put_copy(state_, "copied secret text");
-  FakeClipboard clipboard("copied secret text");
-  state_.session.poison_for_test();
-
-  testing::FreedMemoryProbe probe("ZQXWIPEME");
-  const Result<void> locked = lock_vault(state_, clipboard);
-  EXPECT_EQ(probe.hits(), 0u);
-
-  ASSERT_FALSE(locked.ok());
-  EXPECT_EQ(error_text(locked.error()), kPoisoned);
-  EXPECT_FALSE(session_open(state_));
-  EXPECT_TRUE(lock_released(vault()));
-  EXPECT_EQ(clipboard.held(), "");
-  EXPECT_TRUE(clipboard_slot_empty(state_));
-}
-
-TEST_F(SessionTest, LockingWithAPoisonedClipboardMutexClosesTheVaultAndSkipsTheClipboard) {
-  put_session(state_, marked_session(vault()));
-  put_copy(state_, "copied secret text");
-  FakeClipboard clipboard("copied secret text");
-  state_.clipboard.poison_for_test();
-
-  ASSERT_TRUE(lock_vault(state_, clipboard).ok());
-  EXPECT_FALSE(session_open(state_));
-  EXPECT_TRUE(lock_released(vault()));
-  EXPECT_TRUE(clipboard.asked().empty());
-  EXPECT_EQ(clipboard.held(), "copied secret text");
-}
-
-TEST(CopiedSecret, ClearingForgetsTheCopyAndClearsOnlyAnExactMatch) {
-  struct Case {
-    const char* name;
-    std::optional<const char*> copied;  // the remembered copy, if any
-    const char* on_clipboard;
-    const char* left_on_clipboard;
-  };
-  const std::vector<Case> cases = {
-      {"nothing remembered", std::nullopt, "ZQXCOPY secret", "ZQXCOPY secret"},
-      {"still the copied text", "ZQXCOPY secret", "ZQXCOPY secret", ""},
-      {"the user copied something else", "ZQXCOPY secret", "shopping list", "shopping list"},
-      {"one character more", "ZQXCOPY secret", "ZQXCOPY secret!", "ZQXCOPY secret!"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    AppState state;
-    if (c.copied) put_copy(state, *c.copied);
-    FakeClipboard clipboard(c.on_clipboard);
-    {
-      testing::FreedMemoryProbe probe("ZQXCOPY");
-      clear_copied_secret(state, clipboard);
-      EXPECT_EQ(probe.hits(), 0u);
-    }
-    EXPECT_EQ(clipboard.asked().size(), c.copied ? 1u : 0u);
-    if (c.copied) {
-      EXPECT_EQ(clipboard.asked().front().view(), *c.copied);
-    }
-    EXPECT_EQ(clipboard.held(), c.left_on_clipboard);
-    EXPECT_TRUE(clipboard_slot_empty(state));
-  }
-}
-
-TEST(CopiedSecret, LockingWithNoVaultOpenStillClearsTheClipboard) {
-  AppState state;
-  put_copy(state, "copied secret text");
-  FakeClipboard clipboard("copied secret text");
-  ASSERT_TRUE(lock_vault(state, clipboard).ok());
-  EXPECT_EQ(clipboard.held(), "");
-  EXPECT_TRUE(clipboard_slot_empty(state));
-}
-
-TEST(CopiedSecret, APoisonedClipboardMutexLeavesTheClipboardAlone) {
-  AppState state;
-  put_copy(state, "copied secret text");
-  state.clipboard.poison_for_test();
-  FakeClipboard clipboard("copied secret text");
-  clear_copied_secret(state, clipboard);
-  EXPECT_TRUE(clipboard.asked().empty());
-  EXPECT_EQ(clipboard.held(), "copied secret text");
-}
-
-TEST(CopiedSecret, ReleasingWipesTheText) {
-  CopiedText record{secret_text("ZQXCOPY released text"), testing::fixed_uuid(3)};
-  testing::FreedMemoryProbe probe("ZQXCOPY");
-  release_copied_text(std::move(record));
-  EXPECT_EQ(probe.hits(), 0u);
-  EXPECT_TRUE(record.text.empty());
 }
 
 }  // namespace

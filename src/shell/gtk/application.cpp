@@ -8,7 +8,6 @@
 
 #include <fmt/format.h>
 
-#include "core/task_pool.h"
 #include "shell/app_state.h"
 #include "shell/gtk/asset_scheme.h"
 #include "shell/gtk/executable_path.h"
@@ -20,6 +19,7 @@
 #include "shell/gtk/startup_error.h"
 #include "shell/gtk/test_hooks.h"
 #include "shell/gtk/ui_thread.h"
+#include "shell/task_pool.h"
 
 namespace kelvora::shell {
 

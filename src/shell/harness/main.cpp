@@ -9,13 +9,13 @@
 #include <optional>
 #include <string_view>
 
-#include "core/task_pool.h"
 #include "shell/app_state.h"
 #include "shell/command.h"
 #include "shell/harness/answer_writer.h"
 #include "shell/harness/harness_host.h"
 #include "shell/harness/line_reader.h"
 #include "shell/harness/request_lines.h"
+#include "shell/task_pool.h"
 #include "shell/vault_costs.h"
 
 namespace {

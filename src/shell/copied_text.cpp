@@ -1,4 +1,4 @@
-#include "vault/copied_text.h"
+#include "shell/copied_text.h"
 
 #include <optional>
 #include <utility>
@@ -6,14 +6,14 @@
 #include "shell/app_state.h"
 #include "shell/host.h"
 
-namespace kelvora::vault {
+namespace kelvora::shell {
 
 void release_copied_text(CopiedText&& record) noexcept {
   record.text.wipe();
   record.copy_id = Uuid{};
 }
 
-void clear_copied_secret(AppState& state, shell::ClipboardService& clipboard) noexcept {
+void clear_copied_secret(AppState& state, ClipboardService& clipboard) noexcept {
   std::optional<CopiedText> taken;
   {
     auto guard = state.clipboard.lock();
@@ -34,4 +34,4 @@ void clear_copied_secret(AppState& state, shell::ClipboardService& clipboard) no
   release_copied_text(std::move(*taken));
 }
 
-}  // namespace kelvora::vault
+}  // namespace kelvora::shell

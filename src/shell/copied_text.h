@@ -6,11 +6,10 @@
 namespace kelvora {
 struct AppState;
 }
-namespace kelvora::shell {
-class ClipboardService;
-}
 
-namespace kelvora::vault {
+namespace kelvora::shell {
+
+class ClipboardService;
 
 // The last text the program put on the clipboard; the text is wiped when the record is released.
 struct CopiedText {
@@ -24,6 +23,6 @@ void release_copied_text(CopiedText&& record) noexcept;
 // The clipboard step of locking: takes the remembered copy out of the state (skipped when the
 // clipboard mutex is poisoned), releases the mutex at once, then has the clipboard cleared if it
 // still holds exactly that text, and wipes the record. Cannot fail.
-void clear_copied_secret(AppState& state, shell::ClipboardService& clipboard) noexcept;
+void clear_copied_secret(AppState& state, ClipboardService& clipboard) noexcept;
 
-}  // namespace kelvora::vault
+}  // namespace kelvora::shell

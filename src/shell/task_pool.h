@@ -12,8 +12,7 @@
 
 #include "core/result.h"
 
-// The pool is the command layer's executor; it lives in core so that any folder can hand it work,
-// and keeps the name under which the command interfaces know it.
+// The command layer's executor: every command body that waits or works long runs on it.
 namespace kelvora::shell {
 
 // A move-only callable that runs once.

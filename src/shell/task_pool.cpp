@@ -1,4 +1,4 @@
-#include "core/task_pool.h"
+#include "shell/task_pool.h"
 
 #include <exception>
 #include <new>
