@@ -5,7 +5,9 @@
 
 #include <fmt/format.h>
 
+#include "core/clock.h"
 #include "platform/system_error.h"
+#include "vault/rotation_leftovers.h"
 #include "vault/vault_crypto.h"
 #include "vault/vault_file_layout.h"
 #include "vault/vault_header_json.h"
@@ -22,13 +24,6 @@ std::string shown(const std::string& path) {
 AppError wrapped(std::string_view template_text, const std::string& path, const AppError& error) {
   return AppError::message(
       fmt::format(fmt::runtime(template_text), shown(path), error_text(error)));
-}
-
-AppError recovery_material_left(const std::string& path) {
-  return AppError::message(fmt::format(
-      "Rasta ankstesnio atsarginės kopijos keitimo atkūrimo medžiaga '{}'; ji palikta rankiniam "
-      "atkūrimui",
-      shown(path)));
 }
 
 // The Io error of a failed step, kept as the system call reported it.
@@ -130,8 +125,9 @@ Result<void> rotate_backup(FileOperations& files, const std::string& vault_path,
   const std::string candidate = sibling_path(vault_path, ".bak.tmp");
   const std::string old_backup = sibling_path(vault_path, ".bak.old");
 
-  if (files.exists(candidate)) return recovery_material_left(candidate);
-  if (files.exists(old_backup)) return recovery_material_left(old_backup);
+  // C has just verified, so what an interrupted rotation left can be settled without losing a
+  // state; the rotation then runs as usual.
+  KELVORA_TRY(settle_rotation_leftovers(files, vault_path, current.bytes, SystemClock().now()));
 
   const bool had_backup = files.exists(backup);
   if (had_backup) {

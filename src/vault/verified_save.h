@@ -20,7 +20,8 @@ namespace kelvora::vault {
 // of the vault's names at every moment: the new image goes to V.tmp and is read back, the current
 // vault is rotated into a verified V.bak (through V.bak.tmp and V.bak.old), then V.tmp replaces V
 // atomically and is read back again; when the new V does not read back, V is rebuilt from V.bak.
-// Leftovers of an interrupted save are reported with their path and never promoted on their own.
+// A leftover V.tmp is reported with its path and never promoted on its own; what an interrupted
+// backup rotation left is settled by the next save once V verifies (rotation_leftovers.h).
 
 // A vault file read back and decrypted with the key: its header and the whole image as read.
 // The decrypted data is not kept.
@@ -67,7 +68,8 @@ Result<VerifiedVaultFile> load_vault_file_with_key(FileOperations& files, const 
 // The file decrypts with the key and carries exactly `expected` (compared as header JSON bytes).
 Result<void> verify_saved_candidate(FileOperations& files, const std::string& path,
                                     const Key32& key, const VaultHeader& expected);
-// Replaces V.bak with a verified copy of the current vault's bytes.
+// Replaces V.bak with a verified copy of the current vault's bytes, first settling what an
+// interrupted rotation left (V.bak.tmp, V.bak.old).
 Result<void> rotate_backup(FileOperations& files, const std::string& vault_path,
                            const VerifiedVaultFile& current, const Key32& key);
 // Puts V.bak.old back as V.bak; refuses while V.bak exists.

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -18,6 +20,7 @@
 #include "vault/vault_files.h"
 #include "vault/verified_save.h"
 #include "vault_fixtures.h"
+#include "vault_test_files.h"
 
 namespace kelvora::vault {
 namespace {
@@ -64,8 +67,8 @@ std::uint64_t generation_of(const std::string& path, const Key32& key) {
 
 // A process saving in a loop is killed at random moments. After every kill the vault file
 // itself still decrypts with the key to the last finished generation (or the one in flight),
-// the next open succeeds, and the next save either succeeds or names the recovery material
-// left behind; once that is moved away, it succeeds.
+// the next open succeeds and the next save succeeds, with no file moved by hand; whatever the
+// kill left is settled without losing a state, and what is kept aside stays as it was.
 TEST(SaveCrash, AKilledSaveNeverLeavesTheVaultUnreadable) {
   testing::TempDir dir;
   const std::string path = (dir.path() / "kelvora.kvl").string();
@@ -95,7 +98,8 @@ TEST(SaveCrash, AKilledSaveNeverLeavesTheVaultUnreadable) {
 
   std::uint64_t next = 1;
   std::uint64_t saved_generation = 0;  // 0: the created vault, which has no entries
-  int recoveries = 0;
+  int recoveries = 0;                  // rotation leftovers the next save met
+  std::map<std::string, std::vector<std::uint8_t>> kept;  // files kept aside, as first seen
   int mid_first_save = 0;  // kills before the child finished its first save
   const auto started = std::chrono::steady_clock::now();
   for (int kill = 0; kill < 30; ++kill) {
@@ -133,42 +137,48 @@ TEST(SaveCrash, AKilledSaveNeverLeavesTheVaultUnreadable) {
         << "V holds generation " << on_disk << ", last finished " << finished;
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp")) << "the open removes a leftover V.tmp";
 
-    // The next save.
+    // The next save succeeds with no file moved by hand. What an interrupted rotation left is
+    // settled by it: removed when V or V.bak holds the same, else kept aside beside the vault.
     next = std::max(finished, on_disk == UINT64_MAX ? 0 : on_disk) + 1;
     session.vault_data = testing::marked_data(std::to_string(next));
-    Result<void> saved = save_vault(session, random);
-    // Both rotation leftovers can remain (a kill between the two renames of a rotation); each is
-    // named in turn, and the user resolves it: V.bak.old goes back to V.bak when that is gone,
-    // anything else is moved away.
-    for (int attempt = 0; attempt < 2 && !saved.ok(); ++attempt) {
-      const std::string text = error_text(saved.error());
-      bool named = false;
-      for (const char* suffix : {".bak.tmp", ".bak.old"}) {
-        const std::string leftover = path + suffix;
-        if (text != "Rasta ankstesnio atsarginės kopijos keitimo atkūrimo medžiaga '" + leftover +
-                        "'; ji palikta rankiniam atkūrimui") {
-          continue;
-        }
-        named = true;
-        if (std::string_view(suffix) == ".bak.old" && !std::filesystem::exists(path + ".bak")) {
-          std::filesystem::rename(leftover, path + ".bak");
-        } else {
-          std::filesystem::remove(leftover);
-        }
-      }
-      ASSERT_TRUE(named) << text;
+    std::set<std::string> leftover_states;
+    for (const char* suffix : {".bak.tmp", ".bak.old"}) {
+      if (!std::filesystem::exists(path + suffix)) continue;
       ++recoveries;
-      saved = save_vault(session, random);
+      if (const auto state = testing::content_of(path + suffix, session.vault_key);
+          state != "unreadable") {
+        leftover_states.insert(state);
+      }
     }
+    const Result<void> saved = save_vault(session, random);
     ASSERT_TRUE(saved.ok()) << error_text(saved.error());
     EXPECT_EQ(generation_of(path, session.vault_key), next);
+    EXPECT_FALSE(std::filesystem::exists(path + ".bak.tmp"));
+    EXPECT_FALSE(std::filesystem::exists(path + ".bak.old"));
+
+    // Every file kept aside is the user's: no later save changes or removes it. A state that a
+    // leftover held is still held by a file beside the vault.
+    for (const auto& [name, bytes] : kept) {
+      EXPECT_EQ(testing::read_bytes(name), bytes) << name << " was changed or removed";
+    }
+    std::set<std::string> held;
+    for (const auto& item : std::filesystem::directory_iterator(dir.path())) {
+      const std::string name = item.path().string();
+      held.insert(testing::content_of(name, session.vault_key));
+      if (name.starts_with(path + ".bak.") && name.ends_with("Z.kvl") && kept.count(name) == 0) {
+        kept[name] = testing::read_bytes(name);
+      }
+    }
+    for (const std::string& state : leftover_states) {
+      EXPECT_EQ(held.count(state), 1u) << "generation " << state << " was lost";
+    }
     saved_generation = next;
     ++next;
     ASSERT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(120));
   }
   std::cout << "[ info     ] save " << save_time.count() << " us; " << mid_first_save
             << " of 30 kills within a child's first save; " << recoveries
-            << " left rotation leftovers\n";
+            << " rotation leftovers settled; " << kept.size() << " kept aside\n";
 }
 
 }  // namespace

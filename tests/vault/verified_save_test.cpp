@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "fault_injecting_files.h"
 #include "platform/durable_files.h"
 #include "test_paths.h"
+#include "vault/rotation_leftovers.h"
 #include "vault_fixtures.h"
 
 namespace kelvora::vault {
@@ -460,14 +462,66 @@ TEST_P(SaveOutcome, AnswersAndLeavesTheFilesAsTheOutcomeTableSays) {
   EXPECT_EQ(std::string(session_->vault_data.entries.front().title.view()), "new");
 }
 
+// Whatever a failed save left, the next save succeeds without any file moved by hand: V holds
+// the new data, V.bak what V held before it, no rotation leftover stays under its own name, and
+// every state a leftover held is still held by a file beside the vault.
+// (A failed first save fails the creation of the vault, so nothing saves after it.)
+class NextSave : public SaveFixture, public ::testing::WithParamInterface<SaveCase> {};
+
+std::vector<SaveCase> cases_with_a_vault() {
+  std::vector<SaveCase> cases;
+  std::copy_if(kSaveCases.begin(), kSaveCases.end(), std::back_inserter(cases),
+               [](const SaveCase& c) { return c.prior != Prior::None; });
+  return cases;
+}
+
+TEST_P(NextSave, SucceedsAfterEveryFailurePointWithNoFileMovedByHand) {
+  const SaveCase& c = GetParam();
+  build_prior(c.prior);
+  {
+    FaultInjectingFileOperations injected;
+    for (const Fault& f : c.faults) injected.fail(f.step, f.nth, f.code);
+    if (c.substituted_read != 0) injected.substitute_read(c.substituted_read, read_bytes(path()));
+    (void)save_vault(*session_, injected, random_);
+  }
+  const std::string vault_before = content("");
+  std::set<std::string> leftover_states;
+  for (const char* suffix : {".bak.tmp", ".bak.old"}) {
+    if (const std::string held = content(suffix); held != "-" && held != "unreadable") {
+      leftover_states.insert(held);
+    }
+  }
+
+  set_data("next");
+  const Result<void> saved = save_vault(*session_, random_);
+  ASSERT_TRUE(saved.ok()) << error_text(saved.error());
+  EXPECT_EQ(content(""), "next");
+  if (vault_before != "-") {
+    EXPECT_EQ(content(".bak"), vault_before);
+  }
+  EXPECT_EQ(content(".bak.tmp"), "-");
+  EXPECT_EQ(content(".bak.old"), "-");
+  std::set<std::string> held_after;
+  for (const auto& item : std::filesystem::directory_iterator(dir_)) {
+    held_after.insert(testing::content_of(item.path().string(), session_->vault_key));
+  }
+  for (const std::string& state : leftover_states) {
+    EXPECT_EQ(held_after.count(state), 1u) << "the state '" << state << "' was lost";
+  }
+}
+
+std::string case_name(const ::testing::TestParamInfo<SaveCase>& param_info) {
+  std::string name;
+  for (char ch : std::string(param_info.param.name)) {
+    name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+  }
+  return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryFailurePoint, SaveOutcome, ::testing::ValuesIn(kSaveCases),
-                         [](const ::testing::TestParamInfo<SaveCase>& param_info) {
-                           std::string name;
-                           for (char ch : std::string(param_info.param.name)) {
-                             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                           }
-                           return name;
-                         });
+                         case_name);
+INSTANTIATE_TEST_SUITE_P(EveryFailurePoint, NextSave, ::testing::ValuesIn(cases_with_a_vault()),
+                         case_name);
 
 // The table above must name every step a clean save performs, for each prior state.
 TEST_F(SaveFixture, OutcomeTableCoversEveryStepOfACleanSave) {
@@ -504,6 +558,10 @@ struct StaleCase {
   std::function<void(StaleFiles&)> arrange;
   const char* error;
   std::array<const char*, 5> files;
+  // What the files kept aside beside the vault hold, by the name they were kept under with the
+  // stamp replaced by "{stamp}" (for example "kelvora.kvl.bak.old.{stamp}.kvl").
+  std::map<std::string, std::string> kept = {};
+  std::vector<Fault> faults = {};
 };
 
 class StaleFiles : public SaveFixture {
@@ -516,7 +574,9 @@ class StaleFiles : public SaveFixture {
     build_prior(Prior::VaultAndBackup);
     c.arrange(*this);
     const VaultHeader header_before = session_->header;
-    const Result<void> saved = save_vault(*session_, random_);
+    FaultInjectingFileOperations injected;
+    for (const Fault& f : c.faults) injected.fail(f.step, f.nth, f.code);
+    const Result<void> saved = save_vault(*session_, injected, random_);
     if (std::string_view(c.error).empty()) {
       EXPECT_TRUE(saved.ok()) << error_text(saved.error());
     } else {
@@ -527,11 +587,53 @@ class StaleFiles : public SaveFixture {
     const std::array<std::string, 5> expected = {c.files[0], c.files[1], c.files[2], c.files[3],
                                                  c.files[4]};
     EXPECT_EQ(disk(), expected);
+    EXPECT_EQ(kept(), c.kept);
     session_.reset();
+  }
+
+  // The files beside the vault that are none of its own names, by name with the stamp of a kept
+  // file replaced by "{stamp}", and what each holds.
+  std::map<std::string, std::string> kept() const {
+    static const std::set<std::string> own = {"kelvora.kvl",         "kelvora.kvl.tmp",
+                                              "kelvora.kvl.bak",     "kelvora.kvl.bak.tmp",
+                                              "kelvora.kvl.bak.old", "kelvora.kvl.lock"};
+    std::map<std::string, std::string> found;
+    for (const auto& item : std::filesystem::directory_iterator(dir_)) {
+      std::string name = item.path().filename().string();
+      if (own.count(name) == 1) continue;
+      const std::string holds = testing::content_of(item.path().string(), session_->vault_key);
+      // kelvora.kvl.bak.old.20261216T004817Z.kvl: 16 characters of stamp after the leftover.
+      for (const char* leftover : {"kelvora.kvl.bak.tmp.", "kelvora.kvl.bak.old."}) {
+        const std::string_view prefix(leftover);
+        if (name.starts_with(prefix) && name.size() >= prefix.size() + 16) {
+          name.replace(prefix.size(), 16, "{stamp}");
+        }
+      }
+      found[name] = holds;
+    }
+    return found;
   }
 
   void copy(const char* from, const char* to) { write_bytes(path(to), read_bytes(path(from))); }
   void garble(const char* suffix) { write_bytes(path(suffix), {'n', 'o', 't', ' ', 'a'}); }
+  // The first `keep` bytes of the file at `from` written to `to`: a copy cut short.
+  void cut_copy(const char* from, const char* to, std::size_t keep) {
+    auto bytes = read_bytes(path(from));
+    bytes.resize(std::min(keep, bytes.size()));
+    write_bytes(path(to), bytes);
+  }
+  // The vault as a save with data `marker` would write it, at `suffix` (V is put back).
+  void earlier_state(const char* suffix, std::string_view marker) {
+    const auto vault = read_bytes(path());
+    const auto backup = read_bytes(path(".bak"));
+    VaultData data = session_->vault_data.clone();
+    set_data(marker);
+    ASSERT_TRUE(save_vault(*session_, random_).ok());
+    write_bytes(path(suffix), read_bytes(path()));
+    write_bytes(path(), vault);
+    write_bytes(path(".bak"), backup);
+    session_->vault_data = std::move(data);
+  }
   void corrupt(const char* suffix) {
     auto bytes = read_bytes(path(suffix));
     bytes.back() ^= 0x01;
@@ -588,16 +690,6 @@ TEST_F(StaleFiles, LeftoversAreDeletedOnlyWhenTheVaultVouchesForThemAndReportedO
        [](StaleFiles& s) { s.corrupt(""); },
        "{WRONG}",
        {"unreadable", "-", "prev", "-", "-"}},
-      {"old backup left",
-       [](StaleFiles& s) { s.copy(".bak", ".bak.old"); },
-       "Rasta ankstesnio atsarginės kopijos keitimo atkūrimo medžiaga '{O}'; ji palikta rankiniam "
-       "atkūrimui",
-       {"old", "-", "prev", "-", "prev"}},
-      {"backup candidate left",
-       [](StaleFiles& s) { s.copy("", ".bak.tmp"); },
-       "Rasta ankstesnio atsarginės kopijos keitimo atkūrimo medžiaga '{N}'; ji palikta rankiniam "
-       "atkūrimui",
-       {"old", "-", "prev", "old", "-"}},
       {"backup of another vault",
        [](StaleFiles& s) { s.foreign(".bak"); },
        "Esama atsarginė kopija '{B}' nėra galiojanti ir nebuvo pakeista: {WRONG}",
@@ -606,21 +698,116 @@ TEST_F(StaleFiles, LeftoversAreDeletedOnlyWhenTheVaultVouchesForThemAndReportedO
   for (const StaleCase& c : cases) run(c);
 }
 
-TEST_F(StaleFiles, RecoveryMaterialIsReportedOnEverySaveUntilMovedAway) {
+// What an interrupted backup rotation leaves is settled by the next save once V has verified:
+// copies of V or V.bak (whole or cut short) are removed, anything else is kept aside under a new
+// name, and the save then succeeds.
+TEST_F(StaleFiles, RotationLeftoversAreSettledAndTheSaveSucceeds) {
+  const std::vector<StaleCase> cases = {
+      {"old backup the same as the backup",
+       [](StaleFiles& s) { s.copy(".bak", ".bak.old"); },
+       "",
+       {"new", "-", "old", "-", "-"}},
+      {"backup candidate the same as the vault",
+       [](StaleFiles& s) { s.copy("", ".bak.tmp"); },
+       "",
+       {"new", "-", "old", "-", "-"}},
+      {"backup candidate cut short by a full disk",
+       [](StaleFiles& s) { s.cut_copy("", ".bak.tmp", 100); },
+       "",
+       {"new", "-", "old", "-", "-"}},
+      {"empty backup candidate",
+       [](StaleFiles& s) { s.cut_copy("", ".bak.tmp", 0); },
+       "",
+       {"new", "-", "old", "-", "-"}},
+      {"old backup cut short",
+       [](StaleFiles& s) { s.cut_copy(".bak", ".bak.old", 70); },
+       "",
+       {"new", "-", "old", "-", "-"}},
+      // Killed after the new backup went in and before the old one was removed.
+      {"old backup of an earlier state beside the new backup",
+       [](StaleFiles& s) { s.earlier_state(".bak.old", "earlier"); },
+       "",
+       {"new", "-", "old", "-", "-"},
+       {{"kelvora.kvl.bak.old.{stamp}.kvl", "earlier"}}},
+      // Killed between the two renames: the backup is V.bak.old and V.bak is missing.
+      {"both leftovers, no backup",
+       [](StaleFiles& s) {
+         s.copy("", ".bak.tmp");
+         std::filesystem::rename(s.path(".bak"), s.path(".bak.old"));
+       },
+       "",
+       {"new", "-", "old", "-", "-"},
+       {{"kelvora.kvl.bak.old.{stamp}.kvl", "prev"}}},
+      {"backup candidate of an earlier state",
+       [](StaleFiles& s) { s.earlier_state(".bak.tmp", "earlier"); },
+       "",
+       {"new", "-", "old", "-", "-"},
+       {{"kelvora.kvl.bak.tmp.{stamp}.kvl", "earlier"}}},
+      // Nothing vouches for these, so they are not removed.
+      {"backup candidate that is no copy of anything",
+       [](StaleFiles& s) { s.garble(".bak.tmp"); },
+       "",
+       {"new", "-", "old", "-", "-"},
+       {{"kelvora.kvl.bak.tmp.{stamp}.kvl", "unreadable"}}},
+      {"old backup of another vault",
+       [](StaleFiles& s) { s.foreign(".bak.old"); },
+       "",
+       {"new", "-", "old", "-", "-"},
+       {{"kelvora.kvl.bak.old.{stamp}.kvl", "unreadable"}}},
+      {"altered copy of the vault",
+       [](StaleFiles& s) {
+         s.copy("", ".bak.tmp");
+         s.corrupt(".bak.tmp");
+       },
+       "",
+       {"new", "-", "old", "-", "-"},
+       {{"kelvora.kvl.bak.tmp.{stamp}.kvl", "unreadable"}}},
+      // A failure while settling stops the save before the rotation; nothing is lost.
+      {"removing a copy fails",
+       [](StaleFiles& s) { s.copy("", ".bak.tmp"); },
+       "{EBUSY}",
+       {"old", "-", "prev", "old", "-"},
+       {},
+       {{FileStep::Remove, 1, EBUSY}}},
+      {"keeping a leftover aside fails",
+       [](StaleFiles& s) { s.earlier_state(".bak.old", "earlier"); },
+       "{EACCES}",
+       {"old", "-", "prev", "-", "earlier"},
+       {},
+       {{FileStep::RenameNoReplace, 1, EACCES}}},
+  };
+  for (const StaleCase& c : cases) run(c);
+}
+
+// Each interrupted rotation's leftover is kept under a name of its own: a later one never takes
+// the place of an earlier one, even within the same second.
+TEST_F(StaleFiles, KeptLeftoversAreNeverOverwritten) {
   build_prior(Prior::VaultAndBackup);
-  copy(".bak", ".bak.old");
-  const std::string expected = expand(
-      "Rasta ankstesnio atsarginės kopijos keitimo atkūrimo medžiaga '{O}'; ji palikta rankiniam "
-      "atkūrimui");
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const Result<void> saved = save_vault(*session_, random_);
-    ASSERT_FALSE(saved.ok());
-    EXPECT_EQ(error_text(saved.error()), expected);
-    EXPECT_FALSE(std::filesystem::exists(path(".tmp")));
-  }
-  std::filesystem::remove(path(".bak.old"));
-  EXPECT_TRUE(save_vault(*session_, random_).ok());
+  earlier_state(".bak.old", "first");
+  ASSERT_TRUE(save_vault(*session_, random_).ok());
+  earlier_state(".bak.old", "second");
+  ASSERT_TRUE(save_vault(*session_, random_).ok());
+  std::multiset<std::string> kept_contents;
+  for (const auto& [name, holds] : kept()) kept_contents.insert(holds);
+  EXPECT_EQ(kept_contents, (std::multiset<std::string>{"first", "second"}));
   EXPECT_EQ(content(""), "new");
+
+  // The name for this second is taken (by a file of the user's): the next free one is used.
+  const Timestamp stamp{1800000000, 0};
+  const std::string leftover = path(".bak.old");
+  write_bytes(kept_file_name(leftover, stamp, 1), {'m', 'i', 'n', 'e'});
+  earlier_state(".bak.old", "third");
+  PosixFileOperations files;
+  const HeldImages held{read_bytes(path()), read_bytes(path(".bak"))};
+  auto settled = settle_rotation_leftover(files, leftover, held, stamp);
+  ASSERT_TRUE(settled.ok()) << error_text(settled.error());
+  ASSERT_TRUE(settled->has_value());
+  EXPECT_EQ(**settled, kept_file_name(leftover, stamp, 2));
+  EXPECT_EQ(**settled, path(".bak.old.20270115T080000Z-2.kvl"));
+  EXPECT_EQ(testing::content_of(**settled, session_->vault_key), "third");
+  EXPECT_EQ(read_bytes(kept_file_name(leftover, stamp, 1)),
+            (std::vector<std::uint8_t>{'m', 'i', 'n', 'e'}));
+  EXPECT_FALSE(std::filesystem::exists(leftover));
 }
 
 TEST_F(StaleFiles, ANewVaultBesideAForeignBackupSavesOnceThenRefusesToReplaceIt) {
