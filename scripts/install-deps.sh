@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev
   libssl-dev libargon2-dev libicu-dev libfmt-dev libbrotli-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev esbuild
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
 )
 if [ "${1:-}" = "--test" ]; then

@@ -56,11 +56,19 @@ TEST_F(AssetTableTest, EveryAssetUnpacksToTheSourceFile) {
     ASSERT_TRUE(served.has_value()) << asset.path;
     EXPECT_EQ(served->body.size(), asset.unpacked_size);
     EXPECT_LT(asset.compressed.size(), asset.unpacked_size) << asset.path;
-    std::ifstream in(std::string(KELVORA_SOURCE_DIR) + "/web" + std::string(asset.path),
+    // The build stages the page here: the script as bundled from web/src, the others from web/.
+    std::ifstream in(std::string(KELVORA_BINARY_DIR) + "/web-stage" + std::string(asset.path),
                      std::ios::binary);
     const std::string source((std::istreambuf_iterator<char>(in)),
                              std::istreambuf_iterator<char>());
-    EXPECT_EQ(body_text(*served), source) << asset.path << " differs from web/; rebuild";
+    EXPECT_EQ(body_text(*served), source) << asset.path << " differs from the staged page; rebuild";
+    if (asset.path != "/assets/index-D-kGcD30.js") {
+      std::ifstream written(std::string(KELVORA_SOURCE_DIR) + "/web" + std::string(asset.path),
+                            std::ios::binary);
+      EXPECT_EQ(source, std::string((std::istreambuf_iterator<char>(written)),
+                                    std::istreambuf_iterator<char>()))
+          << asset.path << " differs from web/; rebuild";
+    }
   }
   // "/" is the start page; unknown paths are not served.
   EXPECT_EQ(unpack_asset(table_, "/")->body, unpack_asset(table_, "/index.html")->body);

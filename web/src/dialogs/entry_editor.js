@@ -1,0 +1,144 @@
+// The editor of one entry.
+
+import { apply_vault_view, invoke_command, show_error } from '../calls.js';
+import { show_generator_dialog } from './generator_dialogs.js';
+import { with_master_password } from './master_password_dialog.js';
+import { create_dialog, query_one } from '../dom.js';
+import { category_display_name, render_main_view } from '../screens/main_view.js';
+import { page } from '../state.js';
+import { escape_html, t } from '../text.js';
+
+function blank_secrets(record) {
+  if (!record) return;
+  record.password = '';
+  record.totpSecret = '';
+  record.notes = '';
+}
+
+export async function show_entry_editor(entryId) {
+  if (page.vaultView === null) return;
+  const editing = entryId !== null && entryId !== undefined;
+  let detail = null;
+  if (editing) {
+    const generation = page.viewGeneration;
+    try {
+      detail = await invoke_command('get_entry_detail', { id: entryId });
+    } catch (error) {
+      show_error(error);
+      return;
+    }
+    if (
+      page.vaultView === null ||
+      generation !== page.viewGeneration ||
+      !page.vaultView.entries.some((entry) => entry.id === entryId)
+    ) {
+      blank_secrets(detail);
+      return;
+    }
+  }
+  const categoryOptions = page.vaultView.categories
+    .map(
+      (category, index) =>
+        `<option value="${escape_html(category.id)}"${(editing ? category.id === detail.categoryId : index === 0) ? ' selected' : ''}>` +
+        `${escape_html(category_display_name(category))}</option>`,
+    )
+    .join('');
+  const dialog = create_dialog(
+    'modal',
+    '',
+    `<form method="dialog">
+  <header><h2>${t(editing ? 'editEntry' : 'newEntry')}</h2><button type="button" id="modalCloseX">×</button></header>
+  <label>Pavadinimas<input name="title" required></label>
+  <label>Vartotojo vardas<input name="username"></label>
+  <label>Slaptažodis<div style="display:flex; gap:8px">
+    <input id="modalPassInput" name="password" required type="password" autocomplete="off" style="flex:1; min-width:0">
+    <button type="button" id="modalGenBtn" class="secondary" style="white-space:nowrap">⚄ ${t('generateBtn')}</button>
+  </div></label>
+  <label>URL<input name="url" type="url"></label>
+  <label>Kategorija<select name="categoryId">${categoryOptions}</select></label>
+  <label>TOTP Base32 raktas (neprivalomas)<input name="totpSecret" autocomplete="off"></label>
+  <label>Pastabos<textarea name="notes"></textarea></label>
+  <div class="actions">
+    ${editing ? '<button type="button" id="del" class="danger">Ištrinti</button>' : ''}
+    <button type="submit" class="primary" value="save">Išsaugoti</button>
+  </div>
+</form>`,
+  );
+  const form = query_one('form', dialog);
+  const fields = form.elements;
+  // Values go in as properties, never as markup or attributes.
+  if (editing) {
+    for (const name of ['title', 'username', 'password', 'url', 'totpSecret', 'notes']) {
+      fields.namedItem(name).value = String(detail[name] ?? '');
+    }
+  }
+  query_one('#modalCloseX', dialog).addEventListener('click', () => {
+    dialog.returnValue = '';
+    dialog.close();
+  });
+  query_one('#modalGenBtn', dialog).addEventListener('click', () => {
+    show_generator_dialog((password) => {
+      if (dialog.isConnected) fields.namedItem('password').value = password;
+    });
+  });
+  if (editing) {
+    query_one('#del', dialog).addEventListener('click', () => delete_entry_from_editor(entryId, dialog));
+  }
+  dialog.addEventListener('close', () => {
+    let record = null;
+    if (dialog.returnValue === 'save' && page.vaultView !== null) {
+      record = {
+        id: editing ? entryId : null,
+        title: fields.namedItem('title').value,
+        username: fields.namedItem('username').value,
+        password: fields.namedItem('password').value,
+        url: fields.namedItem('url').value,
+        notes: fields.namedItem('notes').value,
+        categoryId: fields.namedItem('categoryId').value,
+        totpSecret: fields.namedItem('totpSecret').value,
+      };
+    }
+    for (const field of dialog.querySelectorAll('input, textarea')) field.value = '';
+    dialog.innerHTML = '';
+    dialog.remove();
+    blank_secrets(detail);
+    detail = null;
+    if (record === null) return;
+    save_entry(record);
+  });
+  document.body.append(dialog);
+  dialog.showModal();
+}
+
+async function save_entry(record) {
+  const generation = page.viewGeneration;
+  try {
+    apply_vault_view(await invoke_command('add_or_update_entry', { input: record }), generation);
+  } catch (error) {
+    show_error(error);
+  } finally {
+    blank_secrets(record);
+  }
+}
+
+async function delete_entry_from_editor(entryId, dialog) {
+  const generation = page.viewGeneration;
+  let view;
+  try {
+    view = await with_master_password(
+      t('reauthTitle'),
+      t('confirmDelete'),
+      (answer) => invoke_command('delete_entry', { id: entryId, masterPassword: answer.masterPassword }),
+      true,
+    );
+  } catch (error) {
+    show_error(error);
+    return;
+  }
+  if (view === null || !apply_vault_view(view, generation)) return;
+  if (dialog.isConnected) {
+    dialog.returnValue = '';
+    dialog.close();
+  }
+  render_main_view();
+}

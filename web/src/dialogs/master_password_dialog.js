@@ -1,0 +1,65 @@
+// Asking for the master password again before a change that needs it.
+
+import { create_dialog, query_one } from '../dom.js';
+import { page } from '../state.js';
+import { escape_html, t } from '../text.js';
+
+function ask_master_password(title, confirmLabel, danger) {
+  const label = confirmLabel ?? t('confirmAction');
+  return new Promise((resolve) => {
+    const dialog = create_dialog(
+      'modal',
+      '',
+      `<form id="reauthForm" method="dialog">
+  <header><h2>${escape_html(title)}</h2><button type="button" id="reauthClose">×</button></header>
+  <label>${t('masterPass')}<input id="reauthPassword" type="password" autocomplete="current-password" required></label>
+  ${page.vaultView && page.vaultView.requiresKeyfile ? `<small>${t('keyfileNativePrompt')}</small>` : ''}
+  <p id="reauthError" class="reauth-error" role="alert"></p>
+  <div class="actions">
+    <button type="button" id="reauthCancel" class="secondary">${t('cancelBtn')}</button>
+    <button type="submit" id="reauthConfirm" class="${danger ? 'danger' : 'primary'}">${escape_html(label)}</button>
+  </div>
+</form>`,
+    );
+    const field = query_one('#reauthPassword', dialog);
+    let finished = false;
+    const finish = (answer) => {
+      if (finished) return;
+      finished = true;
+      field.value = '';
+      if (dialog.open) dialog.close();
+      dialog.remove();
+      resolve(answer);
+    };
+    query_one('#reauthClose', dialog).addEventListener('click', () => finish(null));
+    query_one('#reauthCancel', dialog).addEventListener('click', () => finish(null));
+    dialog.addEventListener('cancel', (event) => {
+      event.preventDefault();
+      finish(null);
+    });
+    dialog.addEventListener('close', () => finish(null));
+    query_one('#reauthForm', dialog).addEventListener('submit', (event) => {
+      event.preventDefault();
+      if (finished) return;
+      query_one('#reauthConfirm', dialog).disabled = true;
+      finish({ masterPassword: field.value });
+    });
+    document.body.append(dialog);
+    dialog.showModal();
+    field.focus();
+  });
+}
+
+export async function with_master_password(title, confirmLabel, call, danger) {
+  const answer = await ask_master_password(title, confirmLabel, danger ?? false);
+  if (answer === null) return null;
+  if (page.vaultView === null) {
+    answer.masterPassword = '';
+    return null;
+  }
+  try {
+    return await call(answer);
+  } finally {
+    answer.masterPassword = '';
+  }
+}

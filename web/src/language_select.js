@@ -1,0 +1,39 @@
+// The language choice shown on the unlock screen and in the sidebar.
+
+import { query_one } from './dom.js';
+import { show_auth_screen } from './screens/auth_screen.js';
+import { render_main_view } from './screens/main_view.js';
+import { LANGUAGE_CODES, page, write_storage } from './state.js';
+
+export function language_select_html() {
+  const options = [
+    ['lt', '🇱🇹 Lietuvių'],
+    ['en', '🇬🇧 English'],
+    ['ru', '🇷🇺 Русский'],
+    ['de', '🇩🇪 Deutsch'],
+    ['es', '🇪🇸 Español'],
+    ['fr', '🇫🇷 Français'],
+  ]
+    .map(
+      ([code, label]) =>
+        `<option value="${code}"${code === page.uiLanguage ? ' selected' : ''}>${label}</option>`,
+    )
+    .join('');
+  return (
+    '<select id="langSelect" class="lang-selector" style="margin-bottom:10px; padding:4px 8px; ' +
+    'border-radius:6px; background:var(--bg-card); color:inherit; border:1px solid var(--border)">' +
+    `${options}</select>`
+  );
+}
+
+function set_language(code) {
+  page.uiLanguage = LANGUAGE_CODES.includes(code) ? code : 'lt';
+  write_storage('kelvora_lang', page.uiLanguage);
+  if (page.vaultView !== null) render_main_view();
+  else show_auth_screen();
+}
+
+export function bind_language_select() {
+  const select = query_one('#langSelect');
+  if (select) select.addEventListener('change', () => set_language(select.value));
+}

@@ -1,0 +1,105 @@
+// The unlock and create screen.
+
+import { clear_auto_lock_timer, restart_auto_lock_timer, wipe_secrets_from_page } from '../auto_lock.js';
+import { invoke_command, show_error, show_message } from '../calls.js';
+import { show_about_dialog } from '../dialogs/info_dialogs.js';
+import { create_dialog, query_one } from '../dom.js';
+import { bind_language_select, language_select_html } from '../language_select.js';
+import { render_main_view, stop_row_observer } from './main_view.js';
+import { page } from '../state.js';
+import { escape_html, product_display_name, t } from '../text.js';
+
+export function show_auth_screen() {
+  clear_auto_lock_timer();
+  wipe_secrets_from_page();
+  page.viewGeneration += 1;
+  page.vaultView = null;
+  page.lastActivityAt = 0;
+  page.renderToken += 1;
+  stop_row_observer();
+  const app = query_one('#app');
+  app.innerHTML = `<section class="auth">
+  <div class="brand"><div>◈</div><h1>${escape_html(product_display_name())}</h1><p>${t('subTitle')}</p></div>
+  <div class="card">
+    ${language_select_html()}
+    <h2>${t('openVaultTitle')}</h2>
+    <label>${t('masterPass')}<input id="master" type="password" autocomplete="current-password"></label>
+    <small>${t('keyfileNativePrompt')}</small>
+    <button id="unlock" type="button">${t('unlock')}</button>
+    <hr>
+    <button id="new" type="button" class="secondary">${t('createVault')}</button>
+  </div>
+  <div style="font-size:0.75rem; color:var(--fg-muted); margin-top:15px; opacity:0.8; display:flex; gap:10px">
+    <button id="authAboutBtn" type="button" style="padding:2px 8px; font-size:0.75rem; background:transparent; border:1px solid var(--border)">ℹ ${t('aboutBtn')}</button>
+  </div>
+</section>`;
+  bind_language_select();
+  query_one('#unlock').addEventListener('click', unlock_from_auth_screen);
+  query_one('#new').addEventListener('click', create_vault_from_prompt);
+  query_one('#authAboutBtn').addEventListener('click', show_about_dialog);
+}
+
+function open_vault_view(view) {
+  page.vaultView = view;
+  restart_auto_lock_timer();
+  render_main_view();
+}
+
+async function unlock_from_auth_screen() {
+  const field = query_one('#master');
+  const password = field ? field.value : '';
+  let view;
+  try {
+    view = await invoke_command('unlock_vault', { password });
+  } catch (error) {
+    show_error(error);
+    return;
+  }
+  open_vault_view(view);
+}
+
+// The new master password, asked in a page dialog with a masked field; null when cancelled.
+function ask_new_master_password() {
+  return new Promise((resolve) => {
+    const dialog = create_dialog(
+      'modal',
+      '',
+      `<form method="dialog" id="newVaultForm">
+  <label>${t('passPrompt')}<input id="newVaultPassword" type="password" autocomplete="new-password"></label>
+  <div class="actions">
+    <button type="button" id="newVaultCancel" class="secondary">${t('cancelBtn')}</button>
+    <button type="submit" id="newVaultConfirm" class="primary" value="confirm">${t('confirmAction')}</button>
+  </div>
+</form>`,
+    );
+    const field = query_one('#newVaultPassword', dialog);
+    query_one('#newVaultCancel', dialog).addEventListener('click', () => dialog.close());
+    dialog.addEventListener('close', () => {
+      const answer = dialog.returnValue === 'confirm' ? field.value : null;
+      field.value = '';
+      dialog.remove();
+      resolve(answer);
+    });
+    document.body.append(dialog);
+    dialog.showModal();
+    field.focus();
+  });
+}
+
+async function create_vault_from_prompt() {
+  const password = await ask_new_master_password();
+  if (password === null) return;
+  if (password.length < 14) {
+    show_message(t('passErr'));
+    return;
+  }
+  let view;
+  try {
+    view = await invoke_command('create_vault', { password, requireKeyfile: false });
+  } catch (error) {
+    show_error(error);
+    return;
+  }
+  open_vault_view(view);
+  show_message(t('createdSuccess'));
+}

@@ -1,0 +1,308 @@
+// The main view: sidebar, toolbar and entry list, and what its buttons start.
+
+import { lock_now } from '../auto_lock.js';
+import { apply_vault_view, ask_text, ask_yes_no, invoke_command, show_error, show_message } from '../calls.js';
+import { show_entry_editor } from '../dialogs/entry_editor.js';
+import { show_about_dialog, show_health_dialog } from '../dialogs/info_dialogs.js';
+import { with_master_password } from '../dialogs/master_password_dialog.js';
+import { query_one } from '../dom.js';
+import { bind_language_select, language_select_html } from '../language_select.js';
+import { show_category_menu } from './category_menu.js';
+import { FIRST_ROWS, ROW_SLICE, format_date, select_shown_entries } from './entry_list.js';
+import { BULLETS, NO_VALUE, page, write_storage } from '../state.js';
+import { escape_html, product_display_name, t, trim_white_space } from '../text.js';
+
+const CATEGORY_ALIASES = {
+  asmeniniai: 'cat_personal',
+  personal: 'cat_personal',
+  darbas: 'cat_work',
+  work: 'cat_work',
+  bankai: 'cat_banks',
+  banks: 'cat_banks',
+  finansai: 'cat_finance',
+  finance: 'cat_finance',
+};
+
+export function category_display_name(category) {
+  if (!category) return '';
+  const name = String(category.name ?? '');
+  const normal = trim_white_space(name.toLowerCase());
+  return Object.prototype.hasOwnProperty.call(CATEGORY_ALIASES, normal)
+    ? t(CATEGORY_ALIASES[normal])
+    : name;
+}
+
+function entry_row_html(entry) {
+  const id = escape_html(entry.id);
+  const locked = entry.hasPassword ? '' : ' disabled';
+  const url =
+    entry.url !== ''
+      ? `<button type="button" class="external-link" data-open-url="${id}">${escape_html(entry.url)}</button>`
+      : NO_VALUE;
+  return (
+    `<div class="row"><div><b>${escape_html(entry.title)}</b></div>` +
+    `<div>${escape_html(entry.username)}</div>` +
+    `<div class="secret"><span class="secret-value" data-password-value="${id}">${entry.hasPassword ? BULLETS : NO_VALUE}</span> ` +
+    `<button type="button" data-copy="${id}"${locked}>⧉</button></div>` +
+    `<div>${url}</div>` +
+    `<div>${escape_html(format_date(entry.updatedAt))}</div>` +
+    `<div><button type="button" data-toggle="${id}" aria-pressed="false"${locked}>◌</button>` +
+    `<button type="button" data-edit="${id}">✎</button></div></div>`
+  );
+}
+
+export function find_category(id) {
+  return page.vaultView ? page.vaultView.categories.find((category) => category.id === id) : undefined;
+}
+
+export function render_main_view() {
+  if (page.vaultView === null) return;
+  if (page.selectedCategory !== 'all' && !find_category(page.selectedCategory)) page.selectedCategory = 'all';
+  const searchField = query_one('#search');
+  const searchText = searchField ? searchField.value : '';
+  const entries = page.vaultView.entries;
+  const shown = select_shown_entries(entries, page.selectedCategory, searchText, page.sortOrder);
+
+  const counts = new Map();
+  for (const entry of entries) counts.set(entry.categoryId, (counts.get(entry.categoryId) ?? 0) + 1);
+  const categoryButtons = page.vaultView.categories
+    .map(
+      (category) =>
+        `<button type="button" data-cat="${escape_html(category.id)}"${category.id === page.selectedCategory ? ' class="selected"' : ''}>` +
+        `<span>◆ ${escape_html(category_display_name(category))}</span><i>${counts.get(category.id) ?? 0}</i></button>`,
+    )
+    .join('');
+  const heading =
+    page.selectedCategory === 'all'
+      ? t('allEntries')
+      : escape_html(category_display_name(find_category(page.selectedCategory)));
+  const sortOptions = [
+    ['newest', 'sortNewest'],
+    ['oldest', 'sortOldest'],
+    ['az', 'sortAZ'],
+    ['za', 'sortZA'],
+  ]
+    .map(
+      ([value, key]) =>
+        `<option value="${value}"${value === page.sortOrder ? ' selected' : ''}>${t(key)}</option>`,
+    )
+    .join('');
+  // A large vault draws its first rows at once and further slices as the list is scrolled
+  // towards its end, so a redraw (every keystroke in the search field) stays quick.
+  page.renderToken += 1;
+  stop_row_observer();
+  const rows = shown.length
+    ? shown.slice(0, FIRST_ROWS).map(entry_row_html).join('')
+    : `<p class="empty">${t('noEntries')}</p>`;
+
+  query_one('#app').innerHTML = `<div class="shell">
+<aside>
+  <div class="logo">◈ <b>${escape_html(product_display_name())}</b></div>
+  ${language_select_html()}
+  <button type="button" id="cat" class="primary full">＋ ${t('addCategory')}</button>
+  <nav>
+    <button type="button" data-cat="all"${page.selectedCategory === 'all' ? ' class="selected"' : ''}><span>▦ ${t('allEntries')}</span><i>${entries.length}</i></button>
+    ${categoryButtons}
+  </nav>
+  <button type="button" id="securityHealthBtn" class="secondary full">◇ ${t('securityHealth')}</button>
+  <div class="aside-bottom">
+    <div style="display:flex; gap:6px; width:100%">
+      <button type="button" id="theme" style="flex:1; padding:6px 8px">◐ ${t('theme')}</button>
+      <button type="button" id="infoBtn" style="flex:1; padding:6px 8px">ℹ ${t('aboutBtn')}</button>
+      <button type="button" id="lock" style="flex:1; padding:6px 8px">⇥ ${t('lock')}</button>
+    </div>
+  </div>
+</aside>
+<section class="main">
+  <header>
+    <input id="search" type="text" placeholder="${t('searchPlaceholder')}" value="${escape_html(searchText)}">
+    <select id="sortSelect" style="width:auto; cursor:pointer">${sortOptions}</select>
+    <button type="button" id="import">${t('importBtn')}</button>
+    <button type="button" id="export">${t('exportBtn')}</button>
+  </header>
+  <div class="title">
+    <div><h1>${heading}</h1><small>${shown.length}</small></div>
+    <button type="button" id="add2" class="primary">＋ ${t('newEntry')} (Ctrl+N)</button>
+  </div>
+  <div class="table">
+    <div class="head"><div>${t('colTitle')}</div><div>${t('colUser')}</div><div>${t('colPass')}</div><div>${t('colUrl')}</div><div>${t('colDate')}</div><div></div></div>
+    ${rows}
+  </div>
+</section>
+</div>`;
+  bind_main_view_handlers();
+  if (shown.length > FIRST_ROWS) append_remaining_rows(shown, page.renderToken);
+}
+
+function append_remaining_rows(shown, token) {
+  const table = query_one('.table');
+  const scroller = query_one('.main');
+  const sentinel = document.createElement('div');
+  table.append(sentinel);
+  let next = FIRST_ROWS;
+  page.rowObserver = new IntersectionObserver(
+    (records) => {
+      if (token !== page.renderToken || page.vaultView === null || !table.isConnected) {
+        stop_row_observer();
+        return;
+      }
+      if (!records.some((record) => record.isIntersecting)) return;
+      sentinel.insertAdjacentHTML('beforebegin', shown.slice(next, next + ROW_SLICE).map(entry_row_html).join(''));
+      next += ROW_SLICE;
+      if (next >= shown.length) {
+        stop_row_observer();
+        sentinel.remove();
+      } else {
+        // Observe again, so a sentinel still in view after the slice brings the next one.
+        page.rowObserver.unobserve(sentinel);
+        page.rowObserver.observe(sentinel);
+      }
+    },
+    { root: scroller, rootMargin: '0px 0px 1200px 0px' },
+  );
+  page.rowObserver.observe(sentinel);
+}
+
+export function stop_row_observer() {
+  if (page.rowObserver !== null) {
+    page.rowObserver.disconnect();
+    page.rowObserver = null;
+  }
+}
+
+function bind_main_view_handlers() {
+  bind_language_select();
+  const sortSelect = query_one('#sortSelect');
+  sortSelect.addEventListener('change', () => {
+    page.sortOrder = sortSelect.value;
+    write_storage('kelvora_sort', page.sortOrder);
+    render_main_view();
+  });
+  for (const button of document.querySelectorAll('nav [data-cat]')) {
+    const choice = button.dataset.cat;
+    button.addEventListener('click', () => {
+      page.selectedCategory = choice;
+      render_main_view();
+    });
+    if (choice !== 'all') {
+      button.addEventListener('contextmenu', (event) => {
+        event.preventDefault();
+        show_category_menu(event.clientX, event.clientY, choice);
+      });
+    }
+  }
+  const search = query_one('#search');
+  search.addEventListener('input', () => {
+    const text = search.value;
+    const start = search.selectionStart;
+    const end = search.selectionEnd;
+    const direction = search.selectionDirection ?? 'none';
+    render_main_view();
+    const field = query_one('#search');
+    if (!field) return;
+    field.value = text;
+    field.focus();
+    field.setSelectionRange(start, end, direction);
+  });
+  query_one('#add2').addEventListener('click', () => show_entry_editor(null));
+  query_one('#cat').addEventListener('click', add_category_from_prompt);
+  query_one('#lock').addEventListener('click', lock_now);
+  query_one('#theme').addEventListener('click', () => document.body.classList.toggle('light'));
+  query_one('#infoBtn').addEventListener('click', show_about_dialog);
+  query_one('#securityHealthBtn').addEventListener('click', show_health_dialog);
+  query_one('#import').addEventListener('click', start_import);
+  query_one('#export').addEventListener('click', start_export);
+  // One listener serves every row's buttons.
+  query_one('.table').addEventListener('click', (event) => {
+    const button = event.target.closest('button');
+    if (!button || button.disabled) return;
+    const data = button.dataset;
+    if (data.openUrl !== undefined) open_entry_url(data.openUrl);
+    else if (data.copy !== undefined) copy_entry_password_with_notice(data.copy);
+    else if (data.toggle !== undefined) toggle_password_reveal(data.toggle, button);
+    else if (data.edit !== undefined) show_entry_editor(data.edit);
+  });
+}
+
+async function add_category_from_prompt() {
+  const name = ask_text(`${t('addCategory')}:`);
+  if (name === null || name === '' || page.vaultView === null) return;
+  const generation = page.viewGeneration;
+  try {
+    apply_vault_view(await invoke_command('add_category', { name }), generation);
+  } catch (error) {
+    show_error(error);
+  }
+}
+
+function open_entry_url(id) {
+  invoke_command('open_entry_url', { id, language: page.uiLanguage }).catch(show_error);
+}
+
+async function copy_entry_password_with_notice(id) {
+  try {
+    await invoke_command('copy_entry_password', { id });
+  } catch (error) {
+    show_error(error);
+    return;
+  }
+  show_message(t('copyAlert'));
+}
+
+function find_secret_cell(id) {
+  for (const cell of document.querySelectorAll('[data-password-value]')) {
+    if (cell.dataset.passwordValue === id) return cell;
+  }
+  return null;
+}
+
+async function toggle_password_reveal(id, button) {
+  const cell = find_secret_cell(id);
+  if (!cell) return;
+  if (button.getAttribute('aria-pressed') === 'true') {
+    cell.textContent = BULLETS;
+    button.textContent = '◌';
+    button.setAttribute('aria-pressed', 'false');
+    return;
+  }
+  const generation = page.viewGeneration;
+  let password;
+  try {
+    password = await invoke_command('reveal_entry_password', { id });
+  } catch (error) {
+    show_error(error);
+    return;
+  }
+  if (page.vaultView === null || generation !== page.viewGeneration || !button.isConnected || !cell.isConnected) {
+    password = null;
+    return;
+  }
+  cell.textContent = String(password ?? '');
+  password = null;
+  button.textContent = '◉';
+  button.setAttribute('aria-pressed', 'true');
+}
+
+async function start_import() {
+  if (page.vaultView === null) return;
+  const generation = page.viewGeneration;
+  try {
+    apply_vault_view(await invoke_command('import_file_requested'), generation);
+  } catch (error) {
+    show_error(error);
+  }
+}
+
+async function start_export() {
+  const json = ask_yes_no('OK = JSON, Cancel = CSV');
+  if (page.vaultView === null) return;
+  if (!ask_yes_no(t('plaintextExportWarning'))) return;
+  const command = json ? 'export_json_requested' : 'export_csv_requested';
+  try {
+    await with_master_password(t('exportAuthTitle'), t('confirmAction'), (answer) =>
+      invoke_command(command, { password: answer.masterPassword }),
+    );
+  } catch (error) {
+    show_error(error);
+  }
+}
