@@ -51,6 +51,16 @@ class ExportDescriptor {
   int fd_;
 };
 
+// Removes `path` when it still names the file open on `fd` (the one this export created).
+void remove_if_still_ours(const std::string& path, int fd) {
+  struct stat named {};
+  struct stat opened {};
+  if (::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &opened) == 0 &&
+      named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+    ::unlink(path.c_str());
+  }
+}
+
 }  // namespace
 
 Result<std::string> resolve_comparable_path(const std::string& path, std::string_view label) {
@@ -98,30 +108,41 @@ Result<void> write_export_file(const std::string& vault_path, const std::string&
         std::string protected_path,
         resolve_comparable_path(vault_path + std::string(suffix), "apsaugoto seifo"));
     if (ascii_case_insensitive_equal(platform::display_path(resolved),
-                         platform::display_path(protected_path))) {
+                                     platform::display_path(protected_path))) {
       return protected_error();
     }
   }
 
-  // No O_TRUNC before the checks below: a hard link or a swapped name must not cost the vault.
-  const bool existed = ::access(destination.c_str(), F_OK) == 0;
+  // No O_TRUNC and no O_CREAT before the checks below: a hard link or a swapped name must not
+  // cost the vault, and a link to one of its files that do not exist yet must not create one.
+  // A missing destination is created new (O_EXCL, so a dangling link is refused, not followed).
+  struct stat found {};
+  const bool existed = ::lstat(destination.c_str(), &found) == 0;
+  const int create = existed ? 0 : O_CREAT | O_EXCL;
   const int raw =
-      ::open(destination.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
+      ::open(destination.c_str(), O_WRONLY | create | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
   if (raw < 0) {
     return AppError::message(fmt::format("Nepavyko sukurti eksporto failo: {}", io_text(errno)));
   }
   ExportDescriptor file(raw);
+  // A refusal after this call created the file removes exactly that file, if the name still
+  // leads to it.
+  auto refuse = [&](AppError error) -> AppError {
+    if (!existed) remove_if_still_ours(destination, file.fd());
+    return error;
+  };
   struct stat opened {};
   if (::fstat(file.fd(), &opened) != 0) {
-    return AppError::message(fmt::format("Nepavyko sukurti eksporto failo: {}", io_text(errno)));
+    return refuse(
+        AppError::message(fmt::format("Nepavyko sukurti eksporto failo: {}", io_text(errno))));
   }
-  if (!S_ISREG(opened.st_mode)) return AppError::message("Eksporto paskirtis nėra failas");
+  if (!S_ISREG(opened.st_mode)) return refuse(AppError::message("Eksporto paskirtis nėra failas"));
   for (std::string_view suffix : kProtectedSuffixes) {
     struct stat other {};
     const std::string path = vault_path + std::string(suffix);
     if (::stat(path.c_str(), &other) == 0 && other.st_dev == opened.st_dev &&
         other.st_ino == opened.st_ino) {
-      return protected_error();
+      return refuse(protected_error());
     }
   }
   auto remove_partial = [&](AppError error) -> AppError {

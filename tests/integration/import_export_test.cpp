@@ -243,6 +243,40 @@ TEST_F(ImportExportTest, ExportRoundTripAndProtectedDestinations) {
             std::string::npos);
 }
 
+// A link to one of the vault's files that does not exist yet: the export is refused and leaves
+// nothing there, so every later save still succeeds.
+TEST_F(ImportExportTest, ExportThroughADanglingLinkToAVaultFileCreatesNothing) {
+  for (const std::string suffix : {".tmp", ".bak", ".bak.tmp", ".bak.old"}) {
+    SCOPED_TRACE(suffix);
+    const std::filesystem::path target = vault.string() + suffix;
+    const std::filesystem::path link = dir / ("link" + suffix + ".csv");
+    ASSERT_FALSE(std::filesystem::exists(target));
+    std::filesystem::create_symlink(target, link);
+    const auto answer = export_to("export_csv_requested", link);
+    EXPECT_FALSE(answer.ok) << answer.line;
+    EXPECT_FALSE(std::filesystem::exists(target));
+    std::filesystem::remove(link);
+  }
+  // Two saves: the second rotates a backup in.
+  EXPECT_TRUE(current_view().is_object());
+  EXPECT_TRUE(current_view().is_object());
+  EXPECT_TRUE(std::filesystem::exists(vault.string() + ".bak"));
+  EXPECT_FALSE(std::filesystem::exists(vault.string() + ".bak.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(vault.string() + ".bak.old"));
+}
+
+// A link to the existing vault is refused and leaves it as it was; a new file beside the vault
+// is written as usual.
+TEST_F(ImportExportTest, ExportThroughALinkToTheVaultIsRefusedAndANewFileIsWritten) {
+  const std::string before = read_file(vault);
+  std::filesystem::create_symlink(vault, dir / "vault-link.csv");
+  EXPECT_EQ(export_to("export_csv_requested", dir / "vault-link.csv").error,
+            "Negalima eksportuoti į aktyvų seifą arba jo atkūrimo failą");
+  EXPECT_EQ(read_file(vault), before);
+  ASSERT_EQ(export_to("export_csv_requested", dir / "fresh.csv").value, "null");
+  EXPECT_EQ(read_file(dir / "fresh.csv").rfind("title,username,password", 0), 0u);
+}
+
 TEST_F(ImportExportTest, ExportNeedsTheMasterPasswordFirst) {
   harness.asked();
   EXPECT_EQ(harness.call("export_csv_requested", R"({"password":"wrong"})").error,
