@@ -88,12 +88,16 @@ TEST(JsonWriter, StreamingCompactLayout) {
   writer.end_array();
   writer.begin_object();
   writer.end_object();
+  writer.written_value(R"({"a":[1]})");
   writer.end_array();
   writer.key("k\"ey");
   writer.string(SecretText("v"));
+  writer.key("written");
+  writer.written_value("null");
   writer.end_object();
   EXPECT_EQ(writer.text().view(),
-            R"({"schemaVersion":1,"list":[-5,2.5,true,false,null,"x",[],{}],"k\"ey":"v"})");
+            R"({"schemaVersion":1,"list":[-5,2.5,true,false,null,"x",[],{},{"a":[1]}],"k\"ey":"v",)"
+            R"("written":null})");
 }
 
 TEST(JsonWriter, IndentedLayoutUsesTwoSpacesAndNoFinalLineEnd) {

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "core/json/tree.h"
 #include "shell/gtk/application.h"
 #include "shell/gtk/gtk_dialog_service.h"
+#include "shell/gtk/guarded.h"
 #include "shell/gtk/script_bridge.h"
 
 namespace kelvora::shell {
@@ -17,8 +23,25 @@ TEST(BridgeEnvelopeTest, OkCarriesTheReplyAsIs) {
 TEST(BridgeEnvelopeTest, ErrorIsOneJsonString) {
   EXPECT_EQ(error_envelope("Seifas užrakintas").view(),
             R"({"ok":false,"error":"Seifas užrakintas"})");
-  EXPECT_EQ(error_envelope("a\"b\\c\nd\x01").view(),
-            R"({"ok":false,"error":"a\"b\\c\u000ad\u0001"})");
+  EXPECT_EQ(error_envelope("a\"b\\c\nd\x01").view(), R"({"ok":false,"error":"a\"b\\c\nd\u0001"})");
+  // Whatever the text holds, the page reads back exactly that text.
+  for (const std::string& text : {std::string("\x1f</script>\u2028\"'"), std::string("x\0y", 3)}) {
+    const auto parsed = json::parse_value(error_envelope(text).view());
+    ASSERT_TRUE(parsed.ok()) << error_envelope(text).view();
+    EXPECT_EQ(parsed->find("error")->as_string().view(), text);
+  }
+}
+
+TEST(GuardedCallbackTest, AThrowStopsAtTheBoundaryAndTheFallbackIsAnswered) {
+  bool ran = false;
+  guarded([&] {
+    ran = true;
+    throw std::runtime_error("fault in a callback");
+  });
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(guarded([]() -> int { throw std::bad_alloc(); }, -1), -1);
+  EXPECT_EQ(guarded([] { return 7; }, -1), 7);
+  EXPECT_FALSE(guarded([]() -> bool { throw 3; }, false));
 }
 
 TEST(BridgeOriginTest, OriginOfTheViewsAddress) {

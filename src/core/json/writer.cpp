@@ -221,6 +221,11 @@ void Writer::string(std::string_view text) {
   append_escaped(text, out_);
 }
 
+void Writer::written_value(std::string_view json_text) {
+  before_value();
+  out_.append(json_text);
+}
+
 void Writer::value(const Value& value) {
   switch (value.type()) {
     case Value::Type::Null:

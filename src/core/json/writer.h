@@ -49,6 +49,8 @@ class Writer {
   void number(double value);
   void string(std::string_view text);
   void string(const SecretText& text) { string(text.view()); }
+  // A value that is already JSON text (a command's reply), copied in as it is.
+  void written_value(std::string_view json_text);
   // A whole tree; object members come out in the tree's (key-sorted) order.
   void value(const Value& value);
 

@@ -3,6 +3,7 @@
 #include <brotli/decode.h>
 #include <libsoup/soup.h>
 
+#include "shell/gtk/guarded.h"
 #include "shell/navigation_guard.h"
 
 namespace kelvora::shell {
@@ -31,10 +32,16 @@ void AssetScheme::register_on(WebKitWebContext* context) {
 }
 
 void AssetScheme::handle(WebKitURISchemeRequest* request, gpointer self) {
-  static_cast<AssetScheme*>(self)->serve(request);
+  auto* scheme = static_cast<AssetScheme*>(self);
+  if (!guarded([&] { return scheme->serve(request); }, false)) {
+    // Every request is finished exactly once, also when serving it failed.
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "asset not served");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+  }
 }
 
-void AssetScheme::serve(WebKitURISchemeRequest* request) {
+bool AssetScheme::serve(WebKitURISchemeRequest* request) {
   // Only the page's own origin is served; the host keeps its case under this scheme.
   std::optional<ServedAsset> asset;
   if (guard_navigation(webkit_uri_scheme_request_get_uri(request))) {
@@ -63,6 +70,7 @@ void AssetScheme::serve(WebKitURISchemeRequest* request) {
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers over
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
+  return true;
 }
 
 }  // namespace kelvora::shell

@@ -35,7 +35,8 @@ class AssetScheme {
 
  private:
   static void handle(WebKitURISchemeRequest* request, gpointer self);
-  void serve(WebKitURISchemeRequest* request);
+  // Finishes the request with the asset or a 404 and answers true; a throw leaves it unfinished.
+  bool serve(WebKitURISchemeRequest* request);
 
   config::AssetTable table_;
   std::string served_policy_;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "shell/gtk/guarded.h"
 #include "shell/gtk/ui_thread.h"
 
 namespace kelvora::shell {
@@ -69,7 +70,7 @@ struct ClipboardCallbacks {
     const std::size_t length = std::strlen(text);
     const SecretText& expected = *read->expected;
     if (length == expected.size() && std::memcmp(text, expected.data(), length) == 0) {
-      empty_clipboard(*read->service);
+      guarded([&] { empty_clipboard(*read->service); });
     }
   }
 };
@@ -102,15 +103,17 @@ Result<void> GtkClipboardService::write_text(const SecretText& text) {
 void GtkClipboardService::clear_if_still_holds(SecretText text) {
   auto expected = std::make_shared<SecretText>(std::move(text));
   run_on_ui([this, expected] {
-    if (current_ != nullptr) {
-      // Still the owner: what we serve is what we copied, no read needed.
-      if (current_->text == *expected) gtk_clipboard_clear(system_clipboard());
-      return;
-    }
-    // Another program owns it: read its text asynchronously (never wait_for_text, whose nested
-    // loop could dispatch a command) and empty it only on an exact match.
-    gtk_clipboard_request_text(system_clipboard(), ClipboardCallbacks::compare_read_back,
-                               new ClipboardCallbacks::ReadBack{this, expected});
+    guarded([&] {
+      if (current_ != nullptr) {
+        // Still the owner: what we serve is what we copied, no read needed.
+        if (current_->text == *expected) gtk_clipboard_clear(system_clipboard());
+        return;
+      }
+      // Another program owns it: read its text asynchronously (never wait_for_text, whose nested
+      // loop could dispatch a command) and empty it only on an exact match.
+      gtk_clipboard_request_text(system_clipboard(), ClipboardCallbacks::compare_read_back,
+                                 new ClipboardCallbacks::ReadBack{this, expected});
+    });
   });
 }
 

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "shell/gtk/answer_once.h"
+#include "shell/gtk/guarded.h"
 #include "shell/gtk/ui_thread.h"
 
 namespace kelvora::shell {
@@ -30,13 +31,13 @@ struct PendingHolder {
 template <class Pending>
 void attach_pending(gpointer object, const std::shared_ptr<Pending>& pending,
                     AnswerOf<Pending> on_destroy) {
-  g_object_set_data_full(G_OBJECT(object), PENDING_KEY,
-                         new PendingHolder<Pending>{pending, std::move(on_destroy)},
-                         [](gpointer data) {
-                           auto* holder = static_cast<PendingHolder<Pending>*>(data);
-                           holder->pending->answer(std::move(holder->on_destroy));
-                           delete holder;
-                         });
+  g_object_set_data_full(
+      G_OBJECT(object), PENDING_KEY, new PendingHolder<Pending>{pending, std::move(on_destroy)},
+      [](gpointer data) {
+        auto* holder = static_cast<PendingHolder<Pending>*>(data);
+        guarded([holder] { holder->pending->answer(std::move(holder->on_destroy)); });
+        delete holder;
+      });
 }
 
 template <class Pending>
@@ -45,20 +46,24 @@ Pending& pending_of(gpointer object) {
               ->pending;
 }
 
-void on_file_response(GtkNativeDialog* dialog, gint response, gpointer) {
+void answer_file_response(GtkNativeDialog* dialog, gint response) {
   auto& pending = pending_of<PathPending>(dialog);
-  if (response == GTK_RESPONSE_ACCEPT) {
-    gchar* filename = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
-    if (filename == nullptr) {
-      pending.answer(PathAnswer(AppError::message(NOT_A_PATH_ERROR)));
-    } else {
-      pending.answer(PathAnswer(std::optional<std::string>(std::string(filename))));
-      g_free(filename);
-    }
-  } else {
+  if (response != GTK_RESPONSE_ACCEPT) {
     pending.answer(PathAnswer(std::optional<std::string>()));
+    return;
   }
-  // Drops the last reference; the destroy notify then finds the answer already given.
+  gchar* filename = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
+  if (filename == nullptr) {
+    pending.answer(PathAnswer(AppError::message(NOT_A_PATH_ERROR)));
+    return;
+  }
+  std::unique_ptr<gchar, decltype(&g_free)> owned(filename, &g_free);
+  pending.answer(PathAnswer(std::optional<std::string>(std::string(filename))));
+}
+
+void on_file_response(GtkNativeDialog* dialog, gint response, gpointer) {
+  guarded([&] { answer_file_response(dialog, response); });
+  // Drops the last reference; the destroy notify then gives its cancel answer if none was given.
   g_object_unref(dialog);
 }
 
@@ -91,7 +96,9 @@ void show_file_chooser(GtkWindow* parent, const FileDialogRequest& request,
 }
 
 void on_yes_no_response(GtkDialog* dialog, gint response, gpointer) {
-  pending_of<YesNoPending>(dialog).answer(Result<bool>(response == GTK_RESPONSE_YES));
+  guarded(
+      [&] { pending_of<YesNoPending>(dialog).answer(Result<bool>(response == GTK_RESPONSE_YES)); });
+  // The destroy notify answers no if the answer above could not be given.
   gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 

@@ -6,6 +6,7 @@
 #include "shell/command.h"
 #include "shell/gtk/asset_scheme.h"
 #include "shell/gtk/executable_path.h"
+#include "shell/gtk/guarded.h"
 #include "shell/gtk/lock_step.h"
 #include "shell/gtk/navigation_policy.h"
 #include "shell/gtk/script_bridge.h"
@@ -28,10 +29,21 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHi
 // The idle lock must not be held off by a page dialog: one that stands for the limit is closed.
 gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
   webkit_script_dialog_ref(dialog);
-  post_to_ui_after(test_hooks::script_dialog_limit(SCRIPT_DIALOG_LIMIT), [dialog] {
+  const bool timed = guarded(
+      [dialog] {
+        post_to_ui_after(test_hooks::script_dialog_limit(SCRIPT_DIALOG_LIMIT), [dialog] {
+          webkit_script_dialog_close(dialog);
+          webkit_script_dialog_unref(dialog);
+        });
+        return true;
+      },
+      false);
+  if (!timed) {
+    // Without its time limit the dialog could hold the idle lock off: it is not shown at all.
     webkit_script_dialog_close(dialog);
     webkit_script_dialog_unref(dialog);
-  });
+    return TRUE;
+  }
   return FALSE;  // the view's own dialog UI shows it
 }
 
@@ -40,12 +52,12 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) 
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
                                gpointer data) {
   auto* shell = static_cast<ShellContext*>(data);
-  run_lock_step(shell->state, shell->host.clipboard());
+  guarded([shell] { run_lock_step(shell->state, shell->host.clipboard()); });
   webkit_web_view_load_uri(view, START_PAGE_URI);
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-  if (event == WEBKIT_LOAD_FINISHED) test_hooks::on_page_loaded(view);
+  if (event == WEBKIT_LOAD_FINISHED) guarded([view] { test_hooks::on_page_loaded(view); });
 }
 
 void on_window_destroy(GtkWidget*, gpointer) {

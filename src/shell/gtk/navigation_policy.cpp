@@ -1,5 +1,6 @@
 #include "shell/gtk/navigation_policy.h"
 
+#include "shell/gtk/guarded.h"
 #include "shell/navigation_guard.h"
 
 namespace kelvora::shell {
@@ -44,12 +45,7 @@ gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer) {
-  bool allow = false;
-  try {
-    allow = allow_decision(decision, type);
-  } catch (...) {
-    allow = false;
-  }
+  const bool allow = guarded([&] { return allow_decision(decision, type); }, false);
   if (allow) {
     webkit_policy_decision_use(decision);
   } else {

@@ -3,33 +3,16 @@
 #include <cstring>
 #include <memory>
 
+#include "core/json/writer.h"
 #include "core/secure_memory.h"
 #include "core/url/url.h"
 #include "shell/dispatcher.h"
 #include "shell/gtk/bridge_shim.h"
+#include "shell/gtk/guarded.h"
 #include "shell/gtk/ui_thread.h"
 
 namespace kelvora::shell {
 namespace {
-
-void append_json_string(SecretText& out, std::string_view text) {
-  static constexpr char hex[] = "0123456789abcdef";
-  out.push_back('"');
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out.push_back('\\');
-      out.push_back(c);
-    } else if (u < 0x20) {
-      out.append("\\u00");
-      out.push_back(hex[u >> 4]);
-      out.push_back(hex[u & 0xf]);
-    } else {
-      out.push_back(c);
-    }
-  }
-  out.push_back('"');
-}
 
 // Takes a JSC string over into secret memory and wipes GLib's copy.
 bool take_string_property(JSCValue* object, const char* name, SecretText& out) {
@@ -56,12 +39,15 @@ class WebKitReplySink final : public ReplySink {
         context_(JSC_CONTEXT(g_object_ref(context))) {}
   WebKitReplySink(const WebKitReplySink&) = delete;
   WebKitReplySink& operator=(const WebKitReplySink&) = delete;
+  // Must not throw: when the release cannot be posted, the two references are left held.
   ~WebKitReplySink() override {
     WebKitScriptMessageReply* reply = reply_;
     JSCContext* context = context_;
-    run_on_ui([reply, context] {
-      webkit_script_message_reply_unref(reply);
-      g_object_unref(context);
+    guarded([reply, context] {
+      run_on_ui([reply, context] {
+        webkit_script_message_reply_unref(reply);
+        g_object_unref(context);
+      });
     });
   }
 
@@ -90,20 +76,26 @@ class WebKitReplySink final : public ReplySink {
 }  // namespace
 
 SecretText ok_envelope(const SecretText& reply_json) {
-  SecretText out;
-  out.reserve(reply_json.size() + 24);
-  out.append("{\"ok\":true,\"value\":");
-  out.append(reply_json.view());
-  out.push_back('}');
-  return out;
+  json::Writer writer;
+  writer.reserve(reply_json.size() + 24);
+  writer.begin_object();
+  writer.key("ok");
+  writer.boolean(true);
+  writer.key("value");
+  writer.written_value(reply_json.view());
+  writer.end_object();
+  return writer.take();
 }
 
 SecretText error_envelope(std::string_view error_text) {
-  SecretText out;
-  out.append("{\"ok\":false,\"error\":");
-  append_json_string(out, error_text);
-  out.push_back('}');
-  return out;
+  json::Writer writer;
+  writer.begin_object();
+  writer.key("ok");
+  writer.boolean(false);
+  writer.key("error");
+  writer.string(error_text);
+  writer.end_object();
+  return writer.take();
 }
 
 std::string page_origin(const char* uri) {
@@ -130,32 +122,29 @@ void ScriptBridge::install(WebKitUserContentManager* manager, WebKitWebView* vie
 
 gboolean ScriptBridge::on_message(WebKitUserContentManager*, JSCValue* message,
                                   WebKitScriptMessageReply* reply, gpointer self) {
-  static_cast<ScriptBridge*>(self)->serve(message, reply);
+  // Nothing may cross into WebKit; a replier dropped on the way has rejected its call.
+  guarded([&] { static_cast<ScriptBridge*>(self)->serve(message, reply); });
   return TRUE;  // answered, now or later, through the reply
 }
 
 void ScriptBridge::serve(JSCValue* message, WebKitScriptMessageReply* reply) {
-  try {
-    SecretText command;
-    SecretText payload;
-    const bool well_formed = jsc_value_is_object(message) &&
-                             take_string_property(message, "cmd", command) &&
-                             take_string_property(message, "payload", payload);
-    const std::string name(command.view());
-    Replier replier(name, std::make_unique<WebKitReplySink>(reply, jsc_value_get_context(message)));
-    if (!well_formed) {
-      replier.reject("Netinkama komandos užklausa");
-      return;
-    }
-    // No API names the sending frame: the view's own address is the page's origin, and the
-    // content manager belongs to this view alone.
-    const std::string origin = page_origin(webkit_web_view_get_uri(view_));
-    CommandContext context = context_;
-    serve_bridge_call(context, BridgeCall{window_label_, origin, name, std::move(payload)},
-                      std::move(replier));
-  } catch (...) {
-    // Nothing may cross into WebKit; a replier dropped on the way has rejected its call.
+  SecretText command;
+  SecretText payload;
+  const bool well_formed = jsc_value_is_object(message) &&
+                           take_string_property(message, "cmd", command) &&
+                           take_string_property(message, "payload", payload);
+  const std::string name(command.view());
+  Replier replier(name, std::make_unique<WebKitReplySink>(reply, jsc_value_get_context(message)));
+  if (!well_formed) {
+    replier.reject("Netinkama komandos užklausa");
+    return;
   }
+  // No API names the sending frame: the view's own address is the page's origin, and the
+  // content manager belongs to this view alone.
+  const std::string origin = page_origin(webkit_web_view_get_uri(view_));
+  CommandContext context = context_;
+  serve_bridge_call(context, BridgeCall{window_label_, origin, name, std::move(payload)},
+                    std::move(replier));
 }
 
 }  // namespace kelvora::shell

@@ -4,6 +4,8 @@
 
 #include <thread>
 
+#include "shell/gtk/guarded.h"
+
 namespace kelvora::shell {
 namespace {
 
@@ -14,11 +16,7 @@ std::thread::id& ui_thread_id() {
 
 gboolean run_task_once(gpointer data) {
   auto* task = static_cast<std::function<void()>*>(data);
-  try {
-    (*task)();
-  } catch (...) {
-    // A task never lets a fault into the GLib loop.
-  }
+  guarded(*task);
   return G_SOURCE_REMOVE;
 }
 
