@@ -4,7 +4,7 @@
 
 #include "core/poisonable_mutex.h"
 #include "shell/copied_text.h"
-#include "vault/vault_session.h"
+#include "vault/session_access.h"
 
 namespace kelvora {
 
@@ -12,7 +12,8 @@ namespace kelvora {
 // Lock order: session before clipboard.
 struct AppState {
   PoisonableMutex<std::optional<shell::CopiedText>> clipboard;
-  PoisonableMutex<std::optional<vault::VaultSession>> session;
+  vault::SessionSlot session;
+  vault::LockGeneration lock_generation;
 };
 
 }  // namespace kelvora

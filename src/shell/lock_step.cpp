@@ -6,6 +6,8 @@
 namespace kelvora::shell {
 
 Result<void> lock_vault(AppState& state, ClipboardService& clipboard) {
+  // Advanced first: a create or unlock still on its way then refuses to install its session.
+  state.lock_generation.advance();
   const Result<void> closed = vault::close_open_session(state.session);
   clear_copied_secret(state, clipboard);
   return closed;

@@ -55,6 +55,8 @@ Result<void> check_master_password_length(const SecretText& password) {
 }
 
 Result<SecretText> run_create_vault(CommandContext& context, json::Value& payload) {
+  // A lock from here on wins: the session made below is then closed, not installed.
+  const std::uint64_t locks_at_start = context.state.lock_generation.current();
   KELVORA_TRY_ASSIGN(SecretText password, read_text_arg(context, payload, "password"));
   KELVORA_TRY_ASSIGN(bool require_keyfile, read_bool_arg(context, payload, "requireKeyfile"));
   KELVORA_TRY(check_master_password_length(password));
@@ -74,11 +76,14 @@ Result<SecretText> run_create_vault(CommandContext& context, json::Value& payloa
                                           std::move(password), std::move(keyfile), require_keyfile,
                                           context.host.random(), context.host.clock(), costs);
   KELVORA_TRY_ASSIGN(vault::VaultView view,
-                     vault::install_session(context.state.session, std::move(created)));
+                     vault::install_session(context.state.session, std::move(created),
+                                            context.state.lock_generation, locks_at_start));
   return view_reply(view);
 }
 
 Result<SecretText> run_unlock_vault(CommandContext& context, json::Value& payload) {
+  // A lock from here on wins: the session made below is then closed, not installed.
+  const std::uint64_t locks_at_start = context.state.lock_generation.current();
   KELVORA_TRY_ASSIGN(SecretText password, read_text_arg(context, payload, "password"));
   KELVORA_TRY(check_master_password_length(password));
   KELVORA_TRY_ASSIGN(auto picked, pick_open_file(context.host.dialogs(), "Atidaryti Kelvora seifą",
@@ -90,7 +95,8 @@ Result<SecretText> run_unlock_vault(CommandContext& context, json::Value& payloa
   auto opened = vault::open_vault(context.host.files(), std::move(path), std::move(password),
                                   std::move(keyfile), context.host.random());
   KELVORA_TRY_ASSIGN(vault::VaultView view,
-                     vault::install_session(context.state.session, std::move(opened)));
+                     vault::install_session(context.state.session, std::move(opened),
+                                            context.state.lock_generation, locks_at_start));
   return view_reply(view);
 }
 

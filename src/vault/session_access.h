@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -15,6 +17,18 @@ struct VaultView;
 
 // The one place an open vault lives while the program runs (empty while locked).
 using SessionSlot = PoisonableMutex<std::optional<VaultSession>>;
+
+// Counts the locks run so far. A create or unlock reads it when it starts and installs its
+// session only if no lock ran since, so a lock that came while its dialog stood or its key was
+// being derived still wins.
+class LockGeneration {
+ public:
+  std::uint64_t current() const noexcept { return count_.load(); }
+  void advance() noexcept { count_.fetch_add(1); }
+
+ private:
+  std::atomic<std::uint64_t> count_{0};
+};
 
 // The open vault reached under the held session mutex. The caller's whole operation runs while
 // this lives; the mutex is released when it is destroyed, on every path (an exception leaving
@@ -58,8 +72,10 @@ Result<SessionAccess> check_session_unchanged(SessionSlot& slot, const Uuid& exp
 // Installs the session that create or unlock made, closing any session open before, and returns
 // its view (built before the mutex is taken). An error result is returned unchanged and leaves
 // the open session as it is. With the mutex poisoned, the new session is closed again and the
-// answer is "Vidinė užrakto klaida".
-Result<VaultView> install_session(SessionSlot& slot, Result<VaultSession> opened);
+// answer is "Vidinė užrakto klaida"; when `locks` moved past `started_at` (a lock ran while the
+// session was being made) it is closed again and the answer is "Seifas užrakintas".
+Result<VaultView> install_session(SessionSlot& slot, Result<VaultSession> opened,
+                                  const LockGeneration& locks, std::uint64_t started_at);
 
 // Re-checks the master password (and keyfile, when the vault needs one) against the open vault:
 // derives with the session header's salt and costs and compares with the session key in

@@ -50,7 +50,8 @@ Result<SessionAccess> check_session_unchanged(SessionSlot& slot, const Uuid& exp
   return SessionAccess(std::move(guard));
 }
 
-Result<VaultView> install_session(SessionSlot& slot, Result<VaultSession> opened) {
+Result<VaultView> install_session(SessionSlot& slot, Result<VaultSession> opened,
+                                  const LockGeneration& locks, std::uint64_t started_at) {
   if (!opened.ok()) return std::move(opened).error();
   VaultSession& fresh = opened.value();
   // The view first, so the previous vault is closed only once the new one is complete.
@@ -60,6 +61,12 @@ Result<VaultView> install_session(SessionSlot& slot, Result<VaultSession> opened
   if (!guard.has_value()) {
     close_vault_session(fresh);
     return poisoned_error();
+  }
+  // Read under the mutex: a lock advances the count before it takes the mutex, so it either
+  // shows here or closes this session right after it is installed.
+  if (locks.current() != started_at) {
+    close_vault_session(fresh);
+    return AppError::message("Seifas užrakintas");
   }
   std::optional<VaultSession>& installed = **guard;
   if (installed.has_value()) close_vault_session(*installed);

@@ -303,6 +303,43 @@ TEST_F(VaultCommandsTest, SecondHarnessCannotOpenAHeldVault) {
   EXPECT_TRUE(other.call("unlock_vault", "{\"password\":" + json_quote(kPassword) + "}").ok);
 }
 
+TEST_F(VaultCommandsTest, ALockWhileCreateOrUnlockWaitsOnItsDialogWins) {
+  const auto existing = dir / "existing.kvl";
+  const std::string entry = add_entry(first_category(create(existing)), "Bank", "ZQXHELD pw");
+  ASSERT_TRUE(harness.call("lock_vault").ok);
+  harness.asked();
+
+  struct Case {
+    const char* name;
+    std::filesystem::path picked;
+    const char* command;
+    std::string args;
+  };
+  const Case cases[] = {
+      {"unlock", existing, "unlock_vault", "{\"password\":" + json_quote(kPassword) + "}"},
+      {"create", dir / "new.kvl", "create_vault",
+       "{\"password\":" + json_quote(kPassword) + ",\"requireKeyfile\":false}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    harness.queue_dialogs("[{\"path\":" + json_quote(c.picked.string()) + ",\"hold\":true}]");
+    const auto held = harness.send_command(c.command, c.args);
+    harness.wait_for_asked(1);
+    ASSERT_TRUE(harness.call("lock_vault").ok);
+    harness.release_dialogs();
+    EXPECT_EQ(harness.wait_for(held).error, "Seifas užrakintas");
+    // Nothing is open behind the locked page, and the file's lock is free for another window.
+    EXPECT_EQ(harness.call("reveal_entry_password", "{\"id\":\"" + entry + "\"}").error,
+              "Seifas užrakintas");
+    EXPECT_EQ(harness.call("add_category", R"({"name":"x"})").error, "Seifas užrakintas");
+    HarnessClient other;
+    other.queue_dialogs("[" + path_answer(c.picked) + "]");
+    EXPECT_TRUE(other.call("unlock_vault", "{\"password\":" + json_quote(kPassword) + "}").ok);
+  }
+  // An unlock that starts after the lock opens the vault as always.
+  EXPECT_EQ(unlock(existing).find("entries")->as_array().size(), 1u);
+}
+
 TEST_F(VaultCommandsTest, NoVaultOpenAndMalformedIds) {
   for (const char* command : {"get_entry_detail", "reveal_entry_password"}) {
     EXPECT_EQ(harness.call(command, R"({"id":"00000000-0000-4000-8000-000000000000"})").error,

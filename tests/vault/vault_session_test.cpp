@@ -49,13 +49,14 @@ class SessionTest : public ::testing::Test {
   }
 
   void install(VaultSession session) {
-    auto view = install_session(slot_, std::move(session));
+    auto view = install_session(slot_, std::move(session), locks_, locks_.current());
     ASSERT_TRUE(view.ok()) << error_text(view.error());
   }
 
   testing::TempDir dir_holder_;
   std::filesystem::path dir_ = dir_holder_.path();
   SessionSlot slot_;
+  LockGeneration locks_;
 };
 
 TEST_F(SessionTest, WithSessionNeedsAnOpenVaultAndHoldsTheMutexWhileTheAccessLives) {
@@ -116,13 +117,15 @@ TEST_F(SessionTest, ALostLockHandleFailsSnapshotAndRecheckButLeavesTheSessionOpe
 TEST_F(SessionTest, InstallingReplacesOnlyOnceTheNewSessionIsComplete) {
   install(session_for(vault("first.kvl"), 90));
 
-  auto failed = install_session(slot_, AppError::message("Neteisingas slaptažodis"));
+  auto failed = install_session(slot_, AppError::message("Neteisingas slaptažodis"), locks_,
+                                locks_.current());
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(error_text(failed.error()), "Neteisingas slaptažodis");
   EXPECT_TRUE(check_session_unchanged(slot_, testing::fixed_uuid(90)).ok());
   EXPECT_FALSE(lock_released(vault("first.kvl")));
 
-  auto view = install_session(slot_, session_for(vault("second.kvl"), 91, "second entry"));
+  auto view = install_session(slot_, session_for(vault("second.kvl"), 91, "second entry"), locks_,
+                              locks_.current());
   ASSERT_TRUE(view.ok());
   ASSERT_EQ(view->entries.size(), 1u);
   EXPECT_FALSE(view->requires_keyfile);
@@ -137,11 +140,34 @@ TEST_F(SessionTest, APoisonedSessionMutexRefusesEveryStepAndClosesASessionBeingI
   EXPECT_EQ(error_text(with_session(slot_).error()), kPoisoned);
   EXPECT_EQ(error_text(snapshot_session(slot_).error()), kPoisoned);
   EXPECT_EQ(error_text(check_session_unchanged(slot_, testing::fixed_uuid(90)).error()), kPoisoned);
-  auto installed = install_session(slot_, session_for(vault("new.kvl"), 91));
+  auto installed =
+      install_session(slot_, session_for(vault("new.kvl"), 91), locks_, locks_.current());
   ASSERT_FALSE(installed.ok());
   EXPECT_EQ(error_text(installed.error()), kPoisoned);
   EXPECT_TRUE(lock_released(vault("new.kvl")));
   EXPECT_FALSE(lock_released(vault("open.kvl")));
+}
+
+TEST_F(SessionTest, ALockThatRanWhileTheSessionWasMadeWinsAndTheNewSessionIsClosed) {
+  install(session_for(vault("open.kvl"), 90));
+  const std::uint64_t started_at = locks_.current();
+  VaultSession made = session_for(vault("late.kvl"), 91);
+  testing::FreedMemoryProbe probe("ZQXLATE");
+  made.vault_data.entries.front().password = secret_text("ZQXLATE entry password");
+  // The lock: the count moves, then the installed session is closed.
+  locks_.advance();
+  ASSERT_TRUE(close_open_session(slot_).ok());
+
+  auto refused = install_session(slot_, std::move(made), locks_, started_at);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(error_text(refused.error()), kLocked);
+  EXPECT_FALSE(session_open(slot_));
+  EXPECT_TRUE(lock_released(vault("late.kvl")));
+  EXPECT_EQ(probe.hits(), 0u);
+
+  // A create or unlock that starts after the lock installs as before.
+  install(session_for(vault("late.kvl"), 92));
+  EXPECT_TRUE(check_session_unchanged(slot_, testing::fixed_uuid(92)).ok());
 }
 
 // verify_master_password against a session whose key was derived from known credentials.
