@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/unicode_text.h"
+#include "platform/resolved_path.h"
 #include "shell/argument_readers.h"
 #include "shell/command_reply.h"
 #include "shell/file_dialogs.h"
@@ -66,8 +67,11 @@ Result<SecretText> run_create_vault(CommandContext& context, json::Value& payloa
   }
   KELVORA_TRY_ASSIGN(auto picked, pick_save_file(context.host.dialogs(), "Sukurti Kelvora seifą",
                                                  "kelvora.kvl", "Kelvora", {"kvl"}));
-  KELVORA_TRY_ASSIGN(std::string path,
+  KELVORA_TRY_ASSIGN(const std::string picked_path,
                      selection_cancelled_error(std::move(picked), kVaultFileLabel));
+  // One name per file, taken before the lock: a link and its target share the lock file, and
+  // every file beside the vault (V.tmp, V.bak, ...) lies beside the real file.
+  std::string path = platform::resolve_picked_path(picked_path);
   KELVORA_TRY_ASSIGN(auto keyfile, pick_keyfile(context.host.dialogs(), require_keyfile));
   const vault::NewVaultCosts costs{context.new_vault_costs.memory_kib,
                                    context.new_vault_costs.iterations,
@@ -88,8 +92,11 @@ Result<SecretText> run_unlock_vault(CommandContext& context, json::Value& payloa
   KELVORA_TRY(check_master_password_length(password));
   KELVORA_TRY_ASSIGN(auto picked, pick_open_file(context.host.dialogs(), "Atidaryti Kelvora seifą",
                                                  "Kelvora", {"kvl"}));
-  KELVORA_TRY_ASSIGN(std::string path,
+  KELVORA_TRY_ASSIGN(const std::string picked_path,
                      selection_cancelled_error(std::move(picked), kVaultFileLabel));
+  // One name per file, taken before the lock: a link and its target share the lock file, and
+  // every file beside the vault (V.tmp, V.bak, ...) lies beside the real file.
+  std::string path = platform::resolve_picked_path(picked_path);
   KELVORA_TRY_ASSIGN(bool requires_keyfile, vault::read_vault_header(path));
   KELVORA_TRY_ASSIGN(auto keyfile, pick_keyfile(context.host.dialogs(), requires_keyfile));
   auto opened = vault::open_vault(context.host.files(), std::move(path), std::move(password),

@@ -277,6 +277,23 @@ TEST_F(ImportExportTest, ExportThroughALinkToTheVaultIsRefusedAndANewFileIsWritt
   EXPECT_EQ(read_file(dir / "fresh.csv").rfind("title,username,password", 0), 0u);
 }
 
+// Opened through a link, the files that need protecting are those beside the real vault.
+TEST_F(ImportExportTest, AVaultOpenedThroughALinkProtectsTheFilesBesideItsTarget) {
+  ASSERT_TRUE(harness.call("lock_vault").ok);
+  std::filesystem::create_directory(dir / "elsewhere");
+  const auto link = dir / "elsewhere" / "link.kvl";
+  std::filesystem::create_symlink(vault, link);
+  harness.queue_dialogs("[{\"path\":" + json_quote(link.string()) + "}]");
+  ASSERT_TRUE(harness.call("unlock_vault", "{\"password\":" + json_quote(kPassword) + "}").ok);
+  for (const char* suffix : {".tmp", ".bak.tmp"}) {
+    SCOPED_TRACE(suffix);
+    const std::filesystem::path sibling = vault.string() + suffix;
+    EXPECT_EQ(export_to("export_json_requested", sibling).error,
+              "Negalima eksportuoti į aktyvų seifą arba jo atkūrimo failą");
+    EXPECT_FALSE(std::filesystem::exists(sibling));
+  }
+}
+
 TEST_F(ImportExportTest, ExportNeedsTheMasterPasswordFirst) {
   harness.asked();
   EXPECT_EQ(harness.call("export_csv_requested", R"({"password":"wrong"})").error,

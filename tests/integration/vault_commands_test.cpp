@@ -340,6 +340,42 @@ TEST_F(VaultCommandsTest, ALockWhileCreateOrUnlockWaitsOnItsDialogWins) {
   EXPECT_EQ(unlock(existing).find("entries")->as_array().size(), 1u);
 }
 
+TEST_F(VaultCommandsTest, ALinkAndItsTargetAreOneVault) {
+  const auto target = dir / "real.kvl";
+  create(target);
+  ASSERT_TRUE(harness.call("lock_vault").ok);
+  std::filesystem::create_directory(dir / "links");
+  const auto link = dir / "links" / "link.kvl";
+  std::filesystem::create_symlink(target, link);
+  const std::string unlock_args = "{\"password\":" + json_quote(kPassword) + "}";
+
+  // Opened through the link here, the target cannot be opened in another window, and the
+  // other way round.
+  const std::string category = first_category(unlock(link));
+  HarnessClient other;
+  other.queue_dialogs("[" + path_answer(target) + "]");
+  EXPECT_EQ(other.call("unlock_vault", unlock_args).error,
+            "Šis seifas jau atidarytas kitame Kelvora lange");
+
+  // A save through the link changes the target and leaves the link a link; the backup lies
+  // beside the target.
+  add_entry(category, "Saved through the link");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(std::filesystem::read_symlink(link), target);
+  EXPECT_TRUE(std::filesystem::exists(dir / "real.kvl.bak"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "links" / "link.kvl.bak"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "links" / "link.kvl.lock"));
+  ASSERT_TRUE(harness.call("lock_vault").ok);
+
+  other.queue_dialogs("[" + path_answer(target) + "]");
+  const auto reopened = other.call("unlock_vault", unlock_args);
+  ASSERT_TRUE(reopened.ok) << reopened.line;
+  EXPECT_EQ(parse_reply(reopened.value).find("entries")->as_array().size(), 1u);
+  harness.queue_dialogs("[" + path_answer(link) + "]");
+  EXPECT_EQ(harness.call("unlock_vault", unlock_args).error,
+            "Šis seifas jau atidarytas kitame Kelvora lange");
+}
+
 TEST_F(VaultCommandsTest, NoVaultOpenAndMalformedIds) {
   for (const char* command : {"get_entry_detail", "reveal_entry_password"}) {
     EXPECT_EQ(harness.call(command, R"({"id":"00000000-0000-4000-8000-000000000000"})").error,
