@@ -9,6 +9,7 @@
 #include "shell/file_dialogs.h"
 #include "vault/entry_editing.h"
 #include "vault/page_records.h"
+#include "vault/recovery_copies.h"
 #include "vault/session_access.h"
 #include "vault/vault_change.h"
 #include "vault/vault_deletion.h"
@@ -97,7 +98,11 @@ Result<SecretText> run_unlock_vault(CommandContext& context, json::Value& payloa
   // One name per file, taken before the lock: a link and its target share the lock file, and
   // every file beside the vault (V.tmp, V.bak, ...) lies beside the real file.
   std::string path = platform::resolve_picked_path(picked_path);
-  KELVORA_TRY_ASSIGN(bool requires_keyfile, vault::read_vault_header(path));
+  // When V's own header cannot be read, a copy beside it may still hold the vault: its header
+  // decides the keyfile question, and the open then names the copy that opens.
+  auto header = vault::read_vault_header(path);
+  if (!header.ok()) header = vault::read_recovery_copy_header(path, std::move(header).error());
+  KELVORA_TRY_ASSIGN(bool requires_keyfile, std::move(header));
   KELVORA_TRY_ASSIGN(auto keyfile, pick_keyfile(context.host.dialogs(), requires_keyfile));
   auto opened = vault::open_vault(context.host.files(), std::move(path), std::move(password),
                                   std::move(keyfile), context.host.random());

@@ -76,4 +76,12 @@ Result<void> settle_rotation_leftovers(FileOperations& files, const std::string&
   return success();
 }
 
+Result<void> remove_stale_temp(FileOperations& files, const std::string& vault_path,
+                               const std::string& temp_path, Timestamp now) {
+  if (!vault_path.ends_with(".bak")) return files.remove_file(temp_path);
+  KELVORA_TRY_ASSIGN(std::vector<std::uint8_t> image, files.read_file(vault_path));
+  KELVORA_TRY(settle_rotation_leftover(files, temp_path, HeldImages{image, std::nullopt}, now));
+  return success();
+}
+
 }  // namespace kelvora::vault

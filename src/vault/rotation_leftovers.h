@@ -40,4 +40,11 @@ Result<std::optional<std::string>> settle_rotation_leftover(FileOperations& file
 Result<void> settle_rotation_leftovers(FileOperations& files, const std::string& vault_path,
                                        std::span<const std::uint8_t> vault_image, Timestamp now);
 
+// Removes the stale V.tmp of a vault that has just opened or verified. A vault opened under the
+// name of another's backup (kelvora.kvl.bak) has as its V.tmp that vault's backup candidate
+// (kelvora.kvl.bak.tmp), which may be the only copy of a state: it is settled as a rotation
+// leftover against this vault's image instead, never removed unexamined.
+Result<void> remove_stale_temp(FileOperations& files, const std::string& vault_path,
+                               const std::string& temp_path, Timestamp now);
+
 }  // namespace kelvora::vault

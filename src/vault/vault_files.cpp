@@ -5,11 +5,14 @@
 #include <fmt/format.h>
 
 #include "core/base64.h"
+#include "core/clock.h"
 #include "core/uuid.h"
 #include "platform/bounded_read.h"
 #include "platform/system_error.h"
 #include "vault/key_derivation.h"
 #include "vault/payload_encryption.h"
+#include "vault/recovery_copies.h"
+#include "vault/rotation_leftovers.h"
 #include "vault/vault_crypto.h"
 #include "vault/vault_file_layout.h"
 #include "vault/verified_save.h"
@@ -125,36 +128,28 @@ Result<VaultSession> open_vault(FileOperations& files, std::string vault_path, S
                                 std::optional<std::string> keyfile_path, RandomSource& random) {
   KELVORA_TRY_ASSIGN(VaultLock lock, VaultLock::acquire(vault_path));
 
+  // The key derived for V serves the copies beside it too when they share its header values.
+  DerivedKeys keys;
   Result<OpenedVault> primary = AppError::message({});
   {
     auto image = files.read_file(vault_path);
     if (!image.ok()) {
       primary = std::move(image).error();
     } else {
-      primary = open_vault_candidate(*image, password.clone(), keyfile_path);
+      primary = open_vault_image(*image, keys, password, keyfile_path);
     }
   }
 
   const std::string temp_path = sibling_path(vault_path, ".tmp");
   if (!primary.ok()) {
-    // A sound V.tmp from an interrupted save is named, never promoted.
-    if (files.exists(temp_path)) {
-      auto temp_image = files.read_file(temp_path);
-      if (temp_image.ok()) {
-        auto candidate =
-            open_vault_candidate(*temp_image, std::move(password), std::move(keyfile_path));
-        if (candidate.ok()) {
-          return AppError::message(fmt::format(
-              "Pagrindinio seifo atverti nepavyko: {}. Rasta galiojanti atkūrimo medžiaga '{}'; "
-              "ji nebuvo automatiškai perkelta",
-              error_text(primary.error()), platform::display_path(temp_path)));
-        }
-      }
-    }
-    return std::move(primary).error();
+    // A sound V.tmp or V.bak is named, never promoted.
+    return name_recovery_copy(files, vault_path, std::move(primary).error(), keys, password,
+                              keyfile_path);
   }
 
-  if (files.exists(temp_path)) KELVORA_TRY(files.remove_file(temp_path));
+  if (files.exists(temp_path)) {
+    KELVORA_TRY(remove_stale_temp(files, vault_path, temp_path, SystemClock().now()));
+  }
   wipe_password_buffer(password);
   keyfile_path.reset();
   KELVORA_TRY_ASSIGN(const Uuid session_id, new_uuid_v4(random));

@@ -63,8 +63,8 @@ Result<VaultSession> create_vault_file(std::string vault_path, SecretText passwo
                                        const Clock& clock, const NewVaultCosts& costs = {});
 
 // Opens the vault at `vault_path` and returns its session (not installed). Takes the lock first;
-// deletes a leftover V.tmp once V opens; when V fails but V.tmp opens with the same
-// credentials, says so and names it, touching nothing. V.bak is never tried.
+// deletes a leftover V.tmp once V opens (remove_stale_temp); when V fails but V.tmp or else V.bak
+// opens with the same credentials, says so and names it, touching nothing (recovery_copies.h).
 Result<VaultSession> open_vault(FileOperations& files, std::string vault_path, SecretText password,
                                 std::optional<std::string> keyfile_path, RandomSource& random);
 // The same on the real file system.

@@ -101,7 +101,7 @@ Result<std::optional<VerifiedVaultFile>> prepare_save(FileOperations& files,
     Result<VerifiedVaultFile> current = load_vault_file_with_key(files, vault_path, key);
     if (!current.ok()) return stale_temp_error(files, temp_path, key, current.error());
     // V vouches for itself, so the leftover candidate is no longer needed.
-    KELVORA_TRY(files.remove_file(temp_path));
+    KELVORA_TRY(remove_stale_temp(files, vault_path, temp_path, SystemClock().now()));
     return std::optional<VerifiedVaultFile>(std::move(current).value());
   }
   if (!vault_exists) return std::optional<VerifiedVaultFile>();

@@ -121,6 +121,35 @@ TEST_F(VaultCommandsTest, KeyfileVaultAsksForItAfterTheVaultDialog) {
   EXPECT_EQ(unlock(vault, keyfile).find("requiresKeyfile")->as_bool(), true);
 }
 
+// A vault file that is gone: unlock names the backup that holds the vault (asking for the
+// keyfile its header requires), and the backup opens through the same dialog and saves without
+// touching anything of the vault it backs up.
+TEST_F(VaultCommandsTest, UnlockNamesTheCopyThatHoldsTheVaultAndTheCopyOpens) {
+  const auto keyfile = dir / "key.bin";
+  std::ofstream(keyfile, std::ios::binary) << std::string(32, '\x33');
+  const auto vault = dir / "r.kvl";
+  const auto backup = dir / "r.kvl.bak";
+  const std::string category = first_category(create(vault, keyfile));
+  add_entry(category, "after the backup");  // the second save: r.kvl.bak holds the first
+  ASSERT_TRUE(harness.call("lock_vault").ok);
+  std::filesystem::remove(vault);
+  harness.asked();
+
+  harness.queue_dialogs("[" + path_answer(vault) + "," + path_answer(keyfile) + "]");
+  EXPECT_EQ(harness.call("unlock_vault", "{\"password\":" + json_quote(kPassword) + "}").error,
+            "Pagrindinio seifo atverti nepavyko: No such file or directory (os error 2). Rasta "
+            "galiojanti atsarginė kopija '" +
+                backup.string() + "'; ji nebuvo automatiškai perkelta");
+  EXPECT_EQ(harness.asked().size(), 2u);
+  EXPECT_FALSE(std::filesystem::exists(vault));
+
+  const auto view = unlock(backup, keyfile);
+  EXPECT_TRUE(view.find("entries")->as_array().empty());
+  add_entry(first_category(view), "recovered");
+  EXPECT_FALSE(std::filesystem::exists(vault));
+  EXPECT_TRUE(std::filesystem::exists(dir / "r.kvl.bak.bak"));
+}
+
 TEST_F(VaultCommandsTest, PasswordRulesComeBeforeAnyDialog) {
   const std::pair<std::string, std::string> cases[] = {
       {std::string(4097, 'a'), "Pagrindinis slaptažodis negali viršyti 4096 baitų"},
