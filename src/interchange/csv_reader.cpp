@@ -18,7 +18,9 @@ std::string_view CsvReader::read_field() {
   ++pos_;
   std::size_t piece = pos_;
   bool joined = false;
-  scratch_.clear();
+  // Wipes only what the last joined field used: clear() would zero the whole capacity, which
+  // one long field leaves large for every later quoted field. The rest was zeroed before.
+  scratch_.resize(0);
   while (true) {
     const std::size_t quote = text_.find('"', pos_);
     if (quote == std::string_view::npos) {

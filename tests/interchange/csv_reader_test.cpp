@@ -55,6 +55,15 @@ TEST(CsvReaderTest, DialectCases) {
   for (const auto& c : cases) EXPECT_EQ(read_all(c.text), c.expected) << c.text;
 }
 
+// A long joined field leaves the scratch buffer large; every later joined field must come out
+// with exactly its own bytes, and unjoined fields between them are untouched.
+TEST(CsvReaderTest, JoinedFieldsAfterALongOneKeepOnlyTheirOwnBytes) {
+  const std::string long_field(100'000, 'q');
+  const std::string text = "\"" + long_field + "\"\"z\",\"a\"\"b\"\n\"c\"\n\"\"\"x\",\"d\"\"\"\n";
+  const Records expected = {{long_field + "\"z", "a\"b"}, {"c"}, {"\"x", "d\""}};
+  EXPECT_EQ(read_all(text), expected);
+}
+
 // The public CSV test set, read through the reader and compared with its expected objects.
 // Cases whose answer differs in this dialect are listed with the reason.
 TEST(CsvReaderTest, CsvSpectrum) {
