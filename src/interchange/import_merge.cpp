@@ -2,11 +2,8 @@
 
 #include <fmt/format.h>
 
-#include <deque>
-#include <string_view>
-#include <unordered_map>
-
 #include "core/unicode_text.h"
+#include "vault/category_name_index.h"
 #include "vault/entry_editing.h"
 
 namespace kelvora::interchange {
@@ -17,34 +14,26 @@ Result<void> merge_import(vault::VaultData& data, std::vector<ImportedEntry> ite
     return AppError::message(
         fmt::format("Seife gali būti ne daugiau kaip {} įrašų", MAX_VAULT_ENTRIES));
   }
-  // Each name is lower-cased once: the map holds lower-cased name -> the first category in
-  // vault order with it. The lowered texts are secret copies, wiped with the deque.
-  std::deque<SecretText> lowered;
-  std::unordered_map<std::string_view, std::size_t> by_name;
-  auto remember = [&](std::size_t index) {
-    lowered.push_back(to_lower_full(data.categories[index].name.view()));
-    by_name.emplace(lowered.back().view(), index);
-  };
-  for (std::size_t i = 0; i < data.categories.size(); ++i) remember(i);
+  // Each name is lower-cased once; created categories join the index as they are made.
+  vault::CategoryNameIndex names(data.categories);
 
   data.entries.reserve(data.entries.size() + items.size());
   for (ImportedEntry& item : items) {
     Uuid category_id;
     if (!item.category.empty()) {
       const SecretText key = to_lower_full(item.category.view());
-      if (auto found = by_name.find(key.view()); found != by_name.end()) {
-        category_id = data.categories[found->second].id;
+      if (const auto found = names.find_lowered(key.view())) {
+        category_id = data.categories[*found].id;
       } else {
         if (data.categories.size() >= MAX_VAULT_CATEGORIES) {
           return AppError::message(
               fmt::format("Seife gali būti ne daugiau kaip {} kategorijų", MAX_VAULT_CATEGORIES));
         }
-        KELVORA_TRY_ASSIGN(
-            SecretText name,
-            vault::validate_category_name(data.categories, std::nullopt, item.category.view()));
+        KELVORA_TRY_ASSIGN(SecretText name,
+                           names.validate(item.category.view(), data.categories, std::nullopt));
         KELVORA_TRY_ASSIGN(category_id, new_uuid_v4(random));
         data.categories.push_back(vault::Category{category_id, std::move(name)});
-        remember(data.categories.size() - 1);
+        names.add(data.categories.size() - 1, data.categories.back().name.view());
       }
     } else {
       if (data.categories.empty()) return AppError::message("Seife nėra kategorijų");

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/unicode_text.h"
+#include "vault/category_name_index.h"
 
 namespace kelvora::vault {
 
@@ -19,19 +20,7 @@ AppError entry_not_found_error() {
 Result<SecretText> validate_category_name(const std::vector<Category>& categories,
                                           const std::optional<Uuid>& left_out,
                                           std::string_view name) {
-  SecretText trimmed = trimmed_copy(name);
-  if (trimmed.empty()) return AppError::message("Kategorijos pavadinimas negali būti tuščias");
-  if (trimmed.size() > MAX_CATEGORY_NAME_BYTES) {
-    return field_too_long_error("kategorijos pavadinimas", MAX_CATEGORY_NAME_BYTES);
-  }
-  const SecretText lowered = to_lower_full(trimmed.view());
-  for (const auto& category : categories) {
-    if (left_out && category.id == *left_out) continue;
-    if (to_lower_full(category.name.view()) == lowered.view()) {
-      return AppError::message("Kategorija tokiu pavadinimu jau egzistuoja");
-    }
-  }
-  return trimmed;
+  return CategoryNameIndex(categories).validate(name, categories, left_out);
 }
 
 const Entry* find_entry(const VaultData& data, const Uuid& id) {

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/result.h"
+#include "core/secret_buffer.h"
+#include "core/uuid.h"
+#include "vault/vault_records.h"
+
+namespace kelvora::vault {
+
+// Category names by their default full lower-case form, each name lower-cased once: the one
+// place where two category names are compared. Built over a vault's categories (positions in
+// vault order) and kept in step by add() while categories are appended. The lowered texts are
+// secret copies, wiped with the index.
+class CategoryNameIndex {
+ public:
+  explicit CategoryNameIndex(const std::vector<Category>& categories);
+
+  // The first category in vault order whose lower-cased name is `lowered`.
+  std::optional<std::size_t> find_lowered(std::string_view lowered) const;
+
+  // The trimmed name, once it is not empty, within its size, and unlike the name of every
+  // category of `categories` (the ones indexed) except those with the id `left_out`.
+  Result<SecretText> validate(std::string_view name, const std::vector<Category>& categories,
+                              const std::optional<Uuid>& left_out) const;
+
+  // Records the category just appended at `index` under `name`.
+  void add(std::size_t index, std::string_view name);
+
+ private:
+  // A name shared by several categories (possible in a file written elsewhere) keeps them all,
+  // first in vault order first, so that leaving one out still finds the others.
+  std::deque<SecretText> lowered_;
+  std::unordered_map<std::string_view, std::vector<std::size_t>> positions_;
+};
+
+}  // namespace kelvora::vault
