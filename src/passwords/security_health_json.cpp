@@ -21,6 +21,19 @@ std::size_t expected_size(const SecurityHealthReport& report) {
   return bytes;
 }
 
+// The hyphenated lower-case form, written without a temporary string (two per finding).
+void write_uuid(json::Writer& writer, const Uuid& id) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  char text[36];
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < id.bytes.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text[n++] = '-';
+    text[n++] = kHex[id.bytes[i] >> 4];
+    text[n++] = kHex[id.bytes[i] & 0x0F];
+  }
+  writer.string(std::string_view(text, n));
+}
+
 void write_counter(json::Writer& writer, std::string_view key, std::uint64_t value) {
   writer.key(key);
   writer.u64(value);
@@ -43,13 +56,13 @@ void write_severity(json::Writer& writer, Severity severity) {
 void write_security_finding(json::Writer& writer, const SecurityFinding& finding) {
   writer.begin_object();
   writer.key("entryId");
-  writer.string(finding.entry_id.to_string());
+  write_uuid(writer, finding.entry_id);
   writer.key("title");
   writer.string(finding.title);
   writer.key("username");
   writer.string(finding.username);
   writer.key("categoryId");
-  writer.string(finding.category_id.to_string());
+  write_uuid(writer, finding.category_id);
   writer.key("categoryName");
   writer.string(finding.category_name);
   writer.key("findingType");

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "core/secure_memory.h"
 
@@ -117,13 +118,33 @@ SecurityHealthReport build_security_health_report(const vault::VaultData& data, 
     }
   }
 
+  // Rate every password first, so that the findings vector is reserved at its exact size (at
+  // 100,000 entries its growth copies cost as much as the rating).
+  std::vector<PasswordRating> ratings;
+  ratings.reserve(data.entries.size());
+  std::size_t finding_count = report.reused_entry_count;
+  for (const vault::Entry& entry : data.entries) {
+    if (entry.password.empty()) continue;
+    ratings.push_back(
+        rate_password(entry.password.view(), entry.title.view(), entry.username.view()));
+    const PasswordStrength strength = ratings.back().strength;
+    if (strength == PasswordStrength::VeryWeak || strength == PasswordStrength::Weak) {
+      ++finding_count;
+    }
+    if (entry.password_changed_at &&
+        whole_seconds_between(*entry.password_changed_at, now) > kOldPasswordAgeSeconds) {
+      ++finding_count;
+    }
+  }
+  report.findings.reserve(finding_count);
+
   const CategoryNames names = first_category_names(data);
   std::uint64_t penalty = 0;
+  const PasswordRating* next_rating = ratings.data();
   for (const vault::Entry& entry : data.entries) {
     if (entry.password.empty()) continue;
 
-    PasswordRating rating =
-        rate_password(entry.password.view(), entry.title.view(), entry.username.view());
+    const PasswordRating& rating = *next_rating++;
     switch (rating.strength) {
       case PasswordStrength::VeryWeak:
       case PasswordStrength::Weak: {
