@@ -1,9 +1,11 @@
 // Import and export of generated vaults, split into parse, merge, encode and save, each with the
 // reference "copy the same bytes" (a SecretText clone of the text) measured in the same run, so
-// the ratios say how far each step is from touching its input once. Sizes 1,000 and 10,000 show
-// whether the cost grows linearly.
+// the ratios say how far each step is from touching its input once. Sizes 1,000, 10,000 and (for
+// export) 100,000 show whether the cost grows linearly.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "core/clock.h"
@@ -19,20 +21,23 @@ using namespace kelvora;
 std::string make_csv(int rows) {
   std::string text = "title,username,password,url,notes,category,totp_secret\n";
   for (int i = 0; i < rows; ++i) {
-    text += "Entry " + std::to_string(i) + ",user" + std::to_string(i) +
-            "@example.com,\"p,w" + std::to_string(i * 7919) + "\",https://site" +
-            std::to_string(i) + ".example/login,\"notes line\nsecond line\",Group " +
-            std::to_string(i % 50) + ",JBSWY3DPEHPK3PXP\n";
+    text += "Entry " + std::to_string(i) + ",user" + std::to_string(i) + "@example.com,\"p,w" +
+            std::to_string(i * 7919) + "\",https://site" + std::to_string(i) +
+            ".example/login,\"notes line\nsecond line\",Group " + std::to_string(i % 50) +
+            ",JBSWY3DPEHPK3PXP\n";
   }
   return text;
 }
 
+// Imports are at most 10,000 rows, so larger vaults are built from several.
 vault::VaultData make_vault(int entries) {
   OsRandomSource random;
   SystemClock clock;
   vault::VaultData data;
-  auto items = interchange::parse_csv_import(make_csv(entries));
-  (void)interchange::merge_import(data, std::move(items).value(), clock, random);
+  for (int done = 0; done < entries; done += 10'000) {
+    auto items = interchange::parse_csv_import(make_csv(std::min(10'000, entries - done)));
+    (void)interchange::merge_import(data, std::move(items).value(), clock, random);
+  }
   return data;
 }
 
@@ -102,11 +107,83 @@ void BM_EncodeJsonExport(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
-BENCHMARK(BM_CopyCsvText)->Arg(1000)->Arg(10000);
+// 10,000 imported rows naming `range(0)` categories in three spellings each, against the same
+// rows naming 50, in the same run: `ratio_to_50` stays near 1 when matching names is linear.
+std::vector<interchange::ImportedEntry> rows_with_categories(int rows, int categories) {
+  std::vector<interchange::ImportedEntry> items;
+  items.reserve(static_cast<std::size_t>(rows));
+  for (int i = 0; i < rows; ++i) {
+    interchange::ImportedEntry item;
+    item.title = SecretText("Entry " + std::to_string(i));
+    const std::string number = std::to_string(i % categories);
+    item.category = SecretText(i % 3 == 0   ? "Grupė " + number
+                               : i % 3 == 1 ? "GRUPĖ " + number
+                                            : "grupė " + number);
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+void BM_MergeImportCategories(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const int rows = 10'000;
+  const auto categories = static_cast<int>(state.range(0));
+  OsRandomSource random;
+  SystemClock clock;
+  double many = 0;
+  double few = 0;
+  for (auto _ : state) {
+    double seconds[2] = {0, 0};
+    for (const int run : {0, 1}) {
+      auto items = rows_with_categories(rows, run == 0 ? categories : 50);
+      vault::VaultData data;
+      const auto start = Clock::now();
+      auto merged = interchange::merge_import(data, std::move(items), clock, random);
+      const auto end = Clock::now();
+      if (!merged.ok()) state.SkipWithError("merge failed");
+      seconds[run] = std::chrono::duration<double>(end - start).count();
+    }
+    many += seconds[0];
+    few += seconds[1];
+    state.SetIterationTime(seconds[0]);
+  }
+  state.counters["merge_ms"] = many * 1e3 / static_cast<double>(state.iterations());
+  state.counters["ratio_to_50"] = many / few;
+}
+
+// One 8 MB quoted cell with a doubled quote, then 40,000 small quoted cells, against copying
+// the same text: `ratio_to_copy` stays small when the reader touches each byte a few times.
+void BM_CsvLongCellThenQuotedCells(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  std::string text = "title,notes\nt,\"" + std::string(8'000'000, 'n') + "\"\"\"\n";
+  for (int i = 0; i < 40'000; ++i) text += "\"a\"\"b\",\"c\"\n";
+  double parse = 0;
+  double copy = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    auto entries = interchange::parse_csv_import(text);
+    const auto middle = Clock::now();
+    SecretText copied{std::string_view(text)};
+    const auto end = Clock::now();
+    benchmark::DoNotOptimize(entries.ok());
+    benchmark::DoNotOptimize(copied.data());
+    parse += std::chrono::duration<double>(middle - start).count();
+    copy += std::chrono::duration<double>(end - middle).count();
+  }
+  state.counters["ratio_to_copy"] = parse / copy;
+}
+
+BENCHMARK(BM_MergeImportCategories)
+    ->Arg(50)
+    ->Arg(5000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsvLongCellThenQuotedCells)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyCsvText)->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_ParseCsvImport)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_ParseJsonImport)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_MergeImport)->Arg(1000)->Arg(10000);
-BENCHMARK(BM_EncodeCsvExport)->Arg(1000)->Arg(10000);
-BENCHMARK(BM_EncodeJsonExport)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_EncodeCsvExport)->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_EncodeJsonExport)->Arg(1000)->Arg(10000)->Arg(100000);
 
 }  // namespace
