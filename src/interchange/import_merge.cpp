@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/buffered_random_source.h"
 #include "core/unicode_text.h"
 #include "vault/category_name_index.h"
 #include "vault/entry_editing.h"
@@ -9,19 +10,21 @@
 namespace kelvora::interchange {
 
 Result<void> merge_import(vault::VaultData& data, std::vector<ImportedEntry> items,
-                          const Clock& clock, RandomSource& random) {
+                          const Clock& clock, RandomSource& source) {
   if (data.entries.size() + items.size() > MAX_VAULT_ENTRIES) {
     return AppError::message(
         fmt::format("Seife gali būti ne daugiau kaip {} įrašų", MAX_VAULT_ENTRIES));
   }
   // Each name is lower-cased once; created categories join the index as they are made.
   vault::CategoryNameIndex names(data.categories);
+  // One identifier per entry and per created category: drawn in blocks, not one call each.
+  BufferedRandomSource random(source);
 
   data.entries.reserve(data.entries.size() + items.size());
   for (ImportedEntry& item : items) {
     Uuid category_id;
     if (!item.category.empty()) {
-      const SecretText key = to_lower_full(item.category.view());
+      SecretText key = to_lower_full(item.category.view());
       if (const auto found = names.find_lowered(key.view())) {
         category_id = data.categories[*found].id;
       } else {
@@ -29,11 +32,20 @@ Result<void> merge_import(vault::VaultData& data, std::vector<ImportedEntry> ite
           return AppError::message(
               fmt::format("Seife gali būti ne daugiau kaip {} kategorijų", MAX_VAULT_CATEGORIES));
         }
-        KELVORA_TRY_ASSIGN(SecretText name,
-                           names.validate(item.category.view(), data.categories, std::nullopt));
+        // The parsers trim every name, so the lowered key is usually the new name's already.
+        const bool trimmed = trim_white_space(item.category.view()).size() == item.category.size();
+        KELVORA_TRY_ASSIGN(
+            SecretText name,
+            trimmed ? names.validate_trimmed(item.category.view(), key.view(), data.categories,
+                                             std::nullopt)
+                    : names.validate(item.category.view(), data.categories, std::nullopt));
         KELVORA_TRY_ASSIGN(category_id, new_uuid_v4(random));
         data.categories.push_back(vault::Category{category_id, std::move(name)});
-        names.add(data.categories.size() - 1, data.categories.back().name.view());
+        if (trimmed) {
+          names.add_lowered(data.categories.size() - 1, std::move(key));
+        } else {
+          names.add(data.categories.size() - 1, data.categories.back().name.view());
+        }
       }
     } else {
       if (data.categories.empty()) return AppError::message("Seife nėra kategorijų");

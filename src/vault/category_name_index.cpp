@@ -13,37 +13,54 @@ CategoryNameIndex::CategoryNameIndex(const std::vector<Category>& categories) {
 std::optional<std::size_t> CategoryNameIndex::find_lowered(std::string_view lowered) const {
   const auto found = positions_.find(lowered);
   if (found == positions_.end()) return std::nullopt;
-  return found->second.front();
+  return found->second.first;
 }
 
 Result<SecretText> CategoryNameIndex::validate(std::string_view name,
                                                const std::vector<Category>& categories,
                                                const std::optional<Uuid>& left_out) const {
-  SecretText trimmed = trimmed_copy(name);
+  const std::string_view trimmed = trim_white_space(name);
+  return validate_trimmed(trimmed, to_lower_full(trimmed).view(), categories, left_out);
+}
+
+Result<SecretText> CategoryNameIndex::validate_trimmed(std::string_view trimmed,
+                                                       std::string_view lowered,
+                                                       const std::vector<Category>& categories,
+                                                       const std::optional<Uuid>& left_out) const {
   if (trimmed.empty()) return AppError::message("Kategorijos pavadinimas negali būti tuščias");
   if (trimmed.size() > MAX_CATEGORY_NAME_BYTES) {
     return field_too_long_error("kategorijos pavadinimas", MAX_CATEGORY_NAME_BYTES);
   }
-  const SecretText lowered = to_lower_full(trimmed.view());
-  const auto found = positions_.find(lowered.view());
+  const auto found = positions_.find(lowered);
+  bool taken = false;
   if (found != positions_.end()) {
-    for (const std::size_t position : found->second) {
-      if (!left_out || categories[position].id != *left_out)
-        return AppError::message("Kategorija tokiu pavadinimu jau egzistuoja");
+    const Positions& positions = found->second;
+    if (!left_out || positions.count == 1) {
+      taken = !left_out || categories[positions.first].id != *left_out;
+    } else {
+      // The name is repeated: look for one that is not left out (rare; each is lowered).
+      for (std::size_t i = positions.first; i < categories.size() && !taken; ++i) {
+        taken =
+            categories[i].id != *left_out && to_lower_full(categories[i].name.view()) == lowered;
+      }
     }
   }
-  return trimmed;
+  if (taken) return AppError::message("Kategorija tokiu pavadinimu jau egzistuoja");
+  return SecretText(trimmed);
 }
 
 void CategoryNameIndex::add(std::size_t index, std::string_view name) {
-  SecretText lowered = to_lower_full(name);
+  add_lowered(index, to_lower_full(name));
+}
+
+void CategoryNameIndex::add_lowered(std::size_t index, SecretText lowered) {
   const auto found = positions_.find(lowered.view());
   if (found != positions_.end()) {
-    found->second.push_back(index);
+    ++found->second.count;
     return;
   }
   lowered_.push_back(std::move(lowered));
-  positions_.emplace(lowered_.back().view(), std::vector<std::size_t>{index});
+  positions_.emplace(lowered_.back().view(), Positions{index, 1});
 }
 
 }  // namespace kelvora::vault

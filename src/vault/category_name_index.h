@@ -30,14 +30,23 @@ class CategoryNameIndex {
   Result<SecretText> validate(std::string_view name, const std::vector<Category>& categories,
                               const std::optional<Uuid>& left_out) const;
 
-  // Records the category just appended at `index` under `name`.
+  // The same for a name that is already trimmed, given its lower-case form.
+  Result<SecretText> validate_trimmed(std::string_view trimmed, std::string_view lowered,
+                                      const std::vector<Category>& categories,
+                                      const std::optional<Uuid>& left_out) const;
+
+  // Records the category just appended at `index` under `name`; add_lowered takes the name's
+  // lower-case form when the caller has it already.
   void add(std::size_t index, std::string_view name);
+  void add_lowered(std::size_t index, SecretText lowered);
 
  private:
-  // A name shared by several categories (possible in a file written elsewhere) keeps them all,
-  // first in vault order first, so that leaving one out still finds the others.
+  struct Positions {
+    std::size_t first;  // the first category in vault order with the name
+    std::size_t count;  // how many have it (a file written elsewhere may repeat a name)
+  };
   std::deque<SecretText> lowered_;
-  std::unordered_map<std::string_view, std::vector<std::size_t>> positions_;
+  std::unordered_map<std::string_view, Positions> positions_;
 };
 
 }  // namespace kelvora::vault
