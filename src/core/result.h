@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cassert>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -15,7 +16,7 @@ class [[nodiscard]] Result {
   static_assert(!std::is_same_v<T, AppError>);
 
  public:
-  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT
+  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}         // NOLINT
   Result(AppError error) : state_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
 
   bool ok() const { return state_.index() == 0; }
@@ -54,25 +55,27 @@ template <>
 class [[nodiscard]] Result<void> {
  public:
   Result() = default;
-  Result(AppError error) : error_(std::move(error)), failed_(true) {}  // NOLINT
+  Result(AppError error) : error_(std::move(error)) {}  // NOLINT
 
-  bool ok() const { return !failed_; }
+  bool ok() const { return !error_.has_value(); }
   explicit operator bool() const { return ok(); }
   const AppError& error() const& {
-    assert(failed_);
-    return error_;
+    assert(error_.has_value());
+    return *error_;
   }
   AppError&& error() && {
-    assert(failed_);
-    return std::move(error_);
+    assert(error_.has_value());
+    return std::move(*error_);
   }
 
  private:
-  AppError error_ = AppError::message({});
-  bool failed_ = false;
+  // Empty on success, so success builds nothing.
+  std::optional<AppError> error_;
 };
 
-inline Result<void> success() { return {}; }
+inline Result<void> success() {
+  return {};
+}
 
 }  // namespace kelvora
 
@@ -80,12 +83,12 @@ inline Result<void> success() { return {}; }
 #define KELVORA_CONCAT(a, b) KELVORA_CONCAT_INNER(a, b)
 
 // Returns the error of a Result<void> expression from the enclosing function.
-#define KELVORA_TRY(expr)                                       \
-  do {                                                          \
-    auto kelvora_try_result_ = (expr);                          \
-    if (!kelvora_try_result_.ok()) {                            \
-      return std::move(kelvora_try_result_).error();            \
-    }                                                           \
+#define KELVORA_TRY(expr)                            \
+  do {                                               \
+    auto kelvora_try_result_ = (expr);               \
+    if (!kelvora_try_result_.ok()) {                 \
+      return std::move(kelvora_try_result_).error(); \
+    }                                                \
   } while (false)
 
 // Declares `decl` from the value of a Result expression, or returns its error.

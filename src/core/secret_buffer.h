@@ -85,6 +85,16 @@ class SecretBuffer {
     }
     size_ = size;
   }
+  // Like resize, but bytes added beyond the old size are left as they are, for a caller that
+  // overwrites all of them at once (a decryption into the buffer).
+  void resize_for_overwrite(std::size_t size) {
+    if (size > size_) {
+      grow_for(size - size_);
+    } else {
+      secure_zero(data_ + size, size_ - size);
+    }
+    size_ = size;
+  }
   void pop_back() noexcept {
     if (size_ != 0) data_[--size_] = Char{};
   }
@@ -123,6 +133,8 @@ using SecretText = SecretBuffer<char>;
 // Secret raw bytes (keyfile content, plaintext payloads).
 using SecretBytes = SecretBuffer<unsigned char>;
 
-inline SecretText secret_text(std::string_view text) { return SecretText(text); }
+inline SecretText secret_text(std::string_view text) {
+  return SecretText(text);
+}
 
 }  // namespace kelvora

@@ -111,4 +111,35 @@ bool read_regular_file(const std::string& path, std::uint64_t max_bytes,
   return true;
 }
 
+bool read_regular_file_into(const std::string& path, std::uint64_t max_bytes,
+                            std::vector<std::uint8_t>& buffer, std::size_t& count,
+                            ReadFailure& failure) noexcept {
+  count = 0;
+  RegularFile file;
+  if (!file.open(path, failure)) return false;
+  const std::uint64_t size = file.size();
+  if (size > max_bytes || size > buffer.max_size()) {
+    failure = {ReadStep::TooLarge, 0, size};
+    return false;
+  }
+  if (buffer.size() < size) {
+    try {
+      buffer.resize(static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc&) {
+      failure = {ReadStep::Read, ENOMEM, size};
+      return false;
+    } catch (const std::length_error&) {
+      failure = {ReadStep::Read, ENOMEM, size};
+      return false;
+    }
+  }
+  const int error = file.read_up_to(buffer.data(), static_cast<std::size_t>(size), count);
+  if (error != 0) {
+    count = 0;
+    failure = {ReadStep::Read, error, size};
+    return false;
+  }
+  return true;
+}
+
 }  // namespace kelvora::platform

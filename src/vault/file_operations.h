@@ -22,6 +22,12 @@ class FileOperations {
   // The whole content of a regular file no larger than a vault can be.
   virtual Result<std::vector<std::uint8_t>> read_file(const std::string& path) = 0;
 
+  // The same content into `buffer`, kept by the caller across reads: its first `size` bytes
+  // hold the file; it grows when needed and never shrinks. The real files read straight into it;
+  // this default goes through read_file, so a layer that fails read_file fails this too.
+  virtual Result<void> read_file_into(const std::string& path, std::vector<std::uint8_t>& buffer,
+                                      std::size_t& size);
+
   // Creates `path` new (an existing file or link is an error; mode 0600), writes all bytes,
   // flushes them to disk and closes it. A partly written file stays for the caller to handle.
   virtual Result<void> write_new_file(const std::string& path,
@@ -42,6 +48,8 @@ class PosixFileOperations final : public FileOperations {
  public:
   bool exists(const std::string& path) override;
   Result<std::vector<std::uint8_t>> read_file(const std::string& path) override;
+  Result<void> read_file_into(const std::string& path, std::vector<std::uint8_t>& buffer,
+                              std::size_t& size) override;
   Result<void> write_new_file(const std::string& path,
                               std::span<const std::uint8_t> bytes) override;
   Result<void> rename_replacing(const std::string& from, const std::string& to) override;

@@ -80,27 +80,33 @@ Result<void> seal_payload(const Key32& key, std::span<const std::uint8_t, VAULT_
 bool open_payload(const Key32& key, std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
                   std::span<const std::uint8_t> associated, std::span<const std::uint8_t> sealed,
                   SecretBytes& plaintext) {
-  plaintext.wipe();
+  // The content goes; the capacity stays for a caller that reuses the buffer.
+  plaintext.resize(0);
   if (sealed.size() < VAULT_TAG_BYTES ||
       sealed.size() - VAULT_TAG_BYTES > MAX_GCM_PLAINTEXT_BYTES ||
       associated.size() > MAX_GCM_ASSOCIATED_BYTES) {
+    plaintext.wipe();
     return false;
   }
   const std::size_t text_size = sealed.size() - VAULT_TAG_BYTES;
   CipherContext context = start(false, key, nonce);
-  if (!context) return false;
+  if (!context) {
+    plaintext.wipe();
+    return false;
+  }
   // EVP_DecryptFinal_ex compares the tag in constant time (CRYPTO_memcmp).
   std::uint8_t tag[VAULT_TAG_BYTES];
   std::copy_n(sealed.data() + text_size, VAULT_TAG_BYTES, tag);
   if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(VAULT_TAG_BYTES),
                           tag) != 1) {
+    plaintext.wipe();
     return false;
   }
-  // The working buffer holds the ciphertext and is decrypted in place. Until the tag has been
-  // checked its content is unauthenticated, so every failure below wipes it.
-  plaintext.assign({sealed.data(), text_size});
+  // Decrypted straight from the sealed bytes into the buffer. Until the tag has been checked its
+  // content is unauthenticated, so every failure below wipes it.
+  plaintext.resize_for_overwrite(text_size);
   bool ok = update(context.get(), false, associated.data(), associated.size(), nullptr) &&
-            update(context.get(), false, plaintext.data(), plaintext.size(), plaintext.data());
+            update(context.get(), false, sealed.data(), text_size, plaintext.data());
   std::uint8_t final_block[VAULT_TAG_BYTES];
   int final_bytes = 0;
   ok = ok && EVP_DecryptFinal_ex(context.get(), final_block, &final_bytes) == 1 && final_bytes == 0;

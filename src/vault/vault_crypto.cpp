@@ -49,6 +49,8 @@ Result<void> validate_extensions(const ExtensionEnvelope& envelope) {
     return AppError::message(
         fmt::format("Nepalaikoma seifo plėtinių schemos versija: {}", envelope.schema_version));
   }
+  // An envelope without a namespace writes as a few dozen bytes: nothing more to check.
+  if (envelope.namespaces.empty()) return success();
   if (envelope.namespaces.size() > MAX_EXTENSION_NAMESPACES) {
     return AppError::message("Seife per daug plėtinių sričių");
   }
@@ -133,6 +135,33 @@ Result<VaultData> decrypt_vault_data(std::span<const std::uint8_t> payload,
   KELVORA_TRY(check_schema_version(data->schema_version));
   KELVORA_TRY(validate_all_extensions(*data));
   return data;
+}
+
+Result<void> check_vault_payload(std::span<const std::uint8_t> payload,
+                                 std::span<const std::uint8_t> associated,
+                                 std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
+                                 const Key32& key, SecretBytes& plaintext) {
+  bool opened = false;
+  try {
+    opened = open_payload(key, nonce, associated, payload, plaintext);
+  } catch (const std::bad_alloc&) {
+    return AppError::io_code(ENOMEM);
+  }
+  if (!opened) return AppError::message(std::string(kCannotOpen));
+
+  const auto check_envelope = [](const ExtensionEnvelope& envelope) {
+    return validate_extensions(envelope);
+  };
+  auto checked = check_vault_data_json(
+      std::string_view(reinterpret_cast<const char*>(plaintext.data()), plaintext.size()),
+      check_envelope);
+  plaintext.clear();
+  if (!checked.ok()) return std::move(checked).error();
+  // The order of decrypt_vault_data: schema version, the vault's envelope, then the entries'.
+  KELVORA_TRY(check_schema_version(checked->schema_version));
+  KELVORA_TRY(validate_extensions(checked->extensions));
+  if (checked->first_entry_extension_failure) return *checked->first_entry_extension_failure;
+  return success();
 }
 
 }  // namespace kelvora::vault

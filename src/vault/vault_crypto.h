@@ -7,6 +7,7 @@
 #include "core/key32.h"
 #include "core/random_source.h"
 #include "core/result.h"
+#include "core/secret_buffer.h"
 #include "vault/vault_file_layout.h"
 #include "vault/vault_header.h"
 #include "vault/vault_records.h"
@@ -36,6 +37,14 @@ Result<VaultData> decrypt_vault_data(std::span<const std::uint8_t> payload,
                                      std::span<const std::uint8_t> associated,
                                      std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
                                      const Key32& key);
+
+// Every check of decrypt_vault_data, with the same outcome and the same error, but no record is
+// built: for reading back a file just written. The payload is decrypted into `plaintext`, which
+// the caller may keep across calls; its content is wiped before this returns.
+Result<void> check_vault_payload(std::span<const std::uint8_t> payload,
+                                 std::span<const std::uint8_t> associated,
+                                 std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
+                                 const Key32& key, SecretBytes& plaintext);
 
 // The rules every envelope must keep on open and save.
 Result<void> validate_extensions(const ExtensionEnvelope& envelope);

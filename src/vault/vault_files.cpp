@@ -32,12 +32,7 @@ Result<std::array<std::uint8_t, N>> random_bytes(RandomSource& random) {
   return bytes;
 }
 
-}  // namespace
-
-Result<std::vector<std::uint8_t>> read_vault_file_image(const std::string& path) {
-  std::vector<std::uint8_t> image;
-  platform::ReadFailure failure;
-  if (platform::read_regular_file(path, kMaxVaultFileBytes, image, failure)) return image;
+AppError vault_file_read_error(const std::string& path, const platform::ReadFailure& failure) {
   switch (failure.step) {
     case platform::ReadStep::NotRegular:
       return AppError::message(
@@ -47,6 +42,24 @@ Result<std::vector<std::uint8_t>> read_vault_file_image(const std::string& path)
     default:
       return AppError::io_code(failure.os_code);
   }
+}
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> read_vault_file_image(const std::string& path) {
+  std::vector<std::uint8_t> image;
+  platform::ReadFailure failure;
+  if (platform::read_regular_file(path, kMaxVaultFileBytes, image, failure)) return image;
+  return vault_file_read_error(path, failure);
+}
+
+Result<void> read_vault_file_image_into(const std::string& path, std::vector<std::uint8_t>& buffer,
+                                        std::size_t& size) {
+  platform::ReadFailure failure;
+  if (platform::read_regular_file_into(path, kMaxVaultFileBytes, buffer, size, failure)) {
+    return success();
+  }
+  return vault_file_read_error(path, failure);
 }
 
 Result<VaultData> new_vault_data(RandomSource& random) {

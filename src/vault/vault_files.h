@@ -47,6 +47,9 @@ struct OpenedVault {
 // the Io error of the failing call, "Seifo failo kelias '{}' nėra failas" for a directory,
 // FIFO, socket or device, and EFBIG for a file too large to be a vault.
 Result<std::vector<std::uint8_t>> read_vault_file_image(const std::string& path);
+// The same into a buffer kept across reads (see FileOperations::read_file_into).
+Result<void> read_vault_file_image_into(const std::string& path, std::vector<std::uint8_t>& buffer,
+                                        std::size_t& size);
 
 // Writes a new vault at `vault_path` and returns its session (not installed). Takes the lock
 // first; the password is wiped and the keyfile path released on every path; the first save

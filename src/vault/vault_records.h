@@ -73,9 +73,9 @@ inline ExtensionEnvelope ExtensionEnvelope::clone() const {
 }
 
 inline Entry Entry::clone() const {
-  return {id,          title.clone(), username.clone(),    password.clone(), url.clone(),
-          notes.clone(), category_id, totp_secret.clone(), updated_at,       password_changed_at,
-          extensions.clone()};
+  return {id,          title.clone(),       username.clone(),  password.clone(),
+          url.clone(), notes.clone(),       category_id,       totp_secret.clone(),
+          updated_at,  password_changed_at, extensions.clone()};
 }
 
 inline VaultData VaultData::clone() const {

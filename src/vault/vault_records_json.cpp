@@ -1,6 +1,8 @@
 #include "vault/vault_records_json.h"
 
 #include <algorithm>
+#include <new>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -40,19 +42,40 @@ constexpr json::RecordShape kVersionedShape{"VersionedExtension", kVersionedFiel
 constexpr std::string_view kExpectSequence = "a sequence";
 constexpr std::string_view kExpectMap = "a map";
 
+// A decoded string that is only looked at (UUIDs, times, and every text the check reads) goes
+// through one wiped buffer, so reading it allocates nothing once the buffer has grown.
+// A buffer that held a very long text is released, so that clearing it stays cheap.
+constexpr std::size_t kKeptScratchBytes = 4096;
+
+void trim_scratch(SecretText& scratch) {
+  if (scratch.capacity() > kKeptScratchBytes) scratch.wipe();
+}
+
+// The same checks and messages as json::read_text, into an existing buffer.
 Result<void> read_text_into(json::Reader& reader, SecretText& out) {
-  KELVORA_TRY_ASSIGN(out, json::read_text(reader));
+  if (reader.peek() != json::Token::String) return reader.unexpected("a string");
+  return reader.read_string(out);
+}
+
+// The same checks and messages as json::read_string_with.
+template <class T, class Parse>
+Result<void> read_parsed_into(json::Reader& reader, std::string_view expected, Parse parse,
+                              SecretText& scratch, T& out) {
+  if (reader.peek() != json::Token::String) return reader.unexpected(expected);
+  KELVORA_TRY(reader.read_string(scratch));
+  auto parsed = parse(scratch.view());
+  trim_scratch(scratch);
+  if (!parsed.ok()) return reader.error_here(std::string(parsed.error().payload()));
+  out = *parsed;
   return success();
 }
 
-Result<void> read_uuid_into(json::Reader& reader, Uuid& out) {
-  KELVORA_TRY_ASSIGN(out, json::read_uuid_with(reader, parse_uuid));
-  return success();
+Result<void> read_uuid_into(json::Reader& reader, SecretText& scratch, Uuid& out) {
+  return read_parsed_into(reader, json::kExpectUuid, parse_uuid, scratch, out);
 }
 
-Result<void> read_time_into(json::Reader& reader, Timestamp& out) {
-  KELVORA_TRY_ASSIGN(out, json::read_time_with(reader, parse_rfc3339));
-  return success();
+Result<void> read_time_into(json::Reader& reader, SecretText& scratch, Timestamp& out) {
+  return read_parsed_into(reader, json::kExpectTime, parse_rfc3339, scratch, out);
 }
 
 Result<void> read_u32_into(json::Reader& reader, std::uint32_t& out) {
@@ -71,6 +94,137 @@ void put_namespace(ExtensionEnvelope& envelope, std::string&& name, VersionedExt
   } else {
     spaces.emplace(at, std::move(name), std::move(value));
   }
+}
+
+Result<void> read_category_into(json::Reader& reader, SecretText& scratch, Category& out) {
+  return json::read_record(reader, kCategoryShape, [&](std::size_t field) -> Result<void> {
+    if (field == 0) return read_uuid_into(reader, scratch, out.id);
+    return read_text_into(reader, out.name);
+  });
+}
+
+// Reads into `out` whatever it held before: every required field is overwritten and the two
+// optional ones are reset first, so a record reused for the next entry keeps nothing of the last.
+Result<void> read_entry_into(json::Reader& reader, SecretText& scratch, Entry& out) {
+  out.password_changed_at.reset();
+  out.extensions = ExtensionEnvelope{};
+  return json::read_record(reader, kEntryShape, [&](std::size_t field) -> Result<void> {
+    switch (field) {
+      case 0:
+        return read_uuid_into(reader, scratch, out.id);
+      case 1:
+        return read_text_into(reader, out.title);
+      case 2:
+        return read_text_into(reader, out.username);
+      case 3:
+        return read_text_into(reader, out.password);
+      case 4:
+        return read_text_into(reader, out.url);
+      case 5:
+        return read_text_into(reader, out.notes);
+      case 6:
+        return read_uuid_into(reader, scratch, out.category_id);
+      case 7:
+        return read_text_into(reader, out.totp_secret);
+      case 8:
+        return read_time_into(reader, scratch, out.updated_at);
+      case 9: {
+        KELVORA_TRY_ASSIGN(const bool none, json::read_null_if_present(reader));
+        if (none) {
+          out.password_changed_at.reset();
+          return success();
+        }
+        Timestamp changed;
+        KELVORA_TRY(read_time_into(reader, scratch, changed));
+        out.password_changed_at = changed;
+        return success();
+      }
+      default:
+        return read_extension_envelope_json(reader, out.extensions);
+    }
+  });
+}
+
+// A lower bound on the bytes one entry takes in the payload (its array form with empty texts and
+// the shortest UUID and time forms is longer); only a capacity hint, never a limit.
+constexpr std::size_t kEntryBytesHint = 128;
+
+// Where the payload reader puts the records. Keeping them builds the vault data; checking
+// reads every entry and category into one reused record, so that the check runs every rule of
+// the reader and builds nothing.
+class KeptRecords {
+ public:
+  KeptRecords(VaultData& data, std::size_t text_size) : data_(data) {
+    try {
+      data_.entries.reserve(text_size / kEntryBytesHint);
+    } catch (const std::bad_alloc&) {
+      // Only a hint: the list then grows as it is read.
+    }
+  }
+  VaultData& data() { return data_; }
+  Category& next_category() { return data_.categories.emplace_back(); }
+  Entry& next_entry() { return data_.entries.emplace_back(); }
+  void entry_read(const Entry&) {}
+
+ private:
+  VaultData& data_;
+};
+
+class CheckedRecords {
+ public:
+  CheckedRecords(VaultData& data, EnvelopeCheck check_entry_extensions)
+      : data_(data), check_entry_extensions_(check_entry_extensions) {}
+  VaultData& data() { return data_; }
+  Category& next_category() { return category_; }
+  Entry& next_entry() { return entry_; }
+  // The first failing entry envelope is kept for after the whole text has been read, where the
+  // full reader's caller checks the entries' envelopes in order.
+  void entry_read(const Entry& entry) {
+    if (first_failure_) return;
+    if (Result<void> valid = check_entry_extensions_(entry.extensions); !valid.ok()) {
+      first_failure_ = std::move(valid).error();
+    }
+  }
+  std::optional<AppError> take_first_failure() { return std::move(first_failure_); }
+
+ private:
+  VaultData& data_;
+  EnvelopeCheck check_entry_extensions_;
+  Category category_;
+  Entry entry_;
+  std::optional<AppError> first_failure_;
+};
+
+template <class Records>
+Result<void> read_vault_records(std::string_view text, Records& records) {
+  VaultData& data = records.data();
+  SecretText scratch;
+  return json::read_whole_text(text, [&](json::Reader& reader) -> Result<void> {
+    return json::read_record(reader, kVaultDataShape, [&](std::size_t field) -> Result<void> {
+      switch (field) {
+        case 0:
+          return read_u32_into(reader, data.schema_version);
+        case 1:
+          // A repeated key is refused before its value is read, so each list is read once.
+          return json::read_sequence(reader, kExpectSequence, [&]() -> Result<void> {
+            return read_category_into(reader, scratch, records.next_category());
+          });
+        case 2:
+          return json::read_sequence(reader, kExpectSequence, [&]() -> Result<void> {
+            Entry& entry = records.next_entry();
+            KELVORA_TRY(read_entry_into(reader, scratch, entry));
+            records.entry_read(entry);
+            return success();
+          });
+        default:
+          return read_extension_envelope_json(reader, data.extensions);
+      }
+    });
+  });
+}
+
+std::string_view as_text(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 }  // namespace
@@ -99,81 +253,36 @@ Result<void> read_extension_envelope_json(json::Reader& reader, ExtensionEnvelop
 }
 
 Result<void> read_category_json(json::Reader& reader, Category& out) {
-  return json::read_record(reader, kCategoryShape, [&](std::size_t field) -> Result<void> {
-    if (field == 0) return read_uuid_into(reader, out.id);
-    return read_text_into(reader, out.name);
-  });
+  SecretText scratch;
+  return read_category_into(reader, scratch, out);
 }
 
 Result<void> read_entry_json(json::Reader& reader, Entry& out) {
-  out.password_changed_at.reset();
-  out.extensions = ExtensionEnvelope{};
-  return json::read_record(reader, kEntryShape, [&](std::size_t field) -> Result<void> {
-    switch (field) {
-      case 0:
-        return read_uuid_into(reader, out.id);
-      case 1:
-        return read_text_into(reader, out.title);
-      case 2:
-        return read_text_into(reader, out.username);
-      case 3:
-        return read_text_into(reader, out.password);
-      case 4:
-        return read_text_into(reader, out.url);
-      case 5:
-        return read_text_into(reader, out.notes);
-      case 6:
-        return read_uuid_into(reader, out.category_id);
-      case 7:
-        return read_text_into(reader, out.totp_secret);
-      case 8:
-        return read_time_into(reader, out.updated_at);
-      case 9: {
-        KELVORA_TRY_ASSIGN(const bool none, json::read_null_if_present(reader));
-        if (none) {
-          out.password_changed_at.reset();
-          return success();
-        }
-        Timestamp changed;
-        KELVORA_TRY(read_time_into(reader, changed));
-        out.password_changed_at = changed;
-        return success();
-      }
-      default:
-        return read_extension_envelope_json(reader, out.extensions);
-    }
-  });
+  SecretText scratch;
+  return read_entry_into(reader, scratch, out);
 }
 
 Result<VaultData> read_vault_data_json(std::string_view text) {
   VaultData data;
-  KELVORA_TRY(json::read_whole_text(text, [&](json::Reader& reader) -> Result<void> {
-    return json::read_record(reader, kVaultDataShape, [&](std::size_t field) -> Result<void> {
-      switch (field) {
-        case 0:
-          return read_u32_into(reader, data.schema_version);
-        case 1:
-          // A repeated key is refused before its value is read, so each list is read once.
-          return json::read_sequence(reader, kExpectSequence, [&]() -> Result<void> {
-            data.categories.emplace_back();
-            return read_category_json(reader, data.categories.back());
-          });
-        case 2:
-          return json::read_sequence(reader, kExpectSequence, [&]() -> Result<void> {
-            data.entries.emplace_back();
-            return read_entry_json(reader, data.entries.back());
-          });
-        default:
-          return read_extension_envelope_json(reader, data.extensions);
-      }
-    });
-  }));
+  KeptRecords records(data, text.size());
+  KELVORA_TRY(read_vault_records(text, records));
   return data;
 }
 
 Result<VaultData> read_vault_data_json(std::span<const std::uint8_t> bytes) {
-  return read_vault_data_json(
-      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  return read_vault_data_json(as_text(bytes));
+}
+
+Result<VaultDataCheck> check_vault_data_json(std::string_view text,
+                                             EnvelopeCheck check_entry_extensions) {
+  VaultData data;
+  CheckedRecords records(data, check_entry_extensions);
+  KELVORA_TRY(read_vault_records(text, records));
+  VaultDataCheck checked;
+  checked.schema_version = data.schema_version;
+  checked.extensions = std::move(data.extensions);
+  checked.first_entry_extension_failure = records.take_first_failure();
+  return checked;
 }
 
 void write_versioned_extension_json(json::Writer& writer, const VersionedExtension& extension) {

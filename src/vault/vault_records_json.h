@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
+#include "core/json/function_ref.h"
 #include "core/json/reader.h"
 #include "core/json/writer.h"
 #include "core/result.h"
@@ -20,6 +22,21 @@ namespace kelvora::vault {
 // held as a tree. Nothing but whitespace may surround the value.
 Result<VaultData> read_vault_data_json(std::span<const std::uint8_t> bytes);
 Result<VaultData> read_vault_data_json(std::string_view text);
+
+// What a payload check leaves for the rules that follow the reading: the schema version, the
+// vault's own envelope, and the failure of the first entry envelope that `check` refused.
+struct VaultDataCheck {
+  std::uint32_t schema_version = 1;
+  ExtensionEnvelope extensions;
+  std::optional<AppError> first_entry_extension_failure;
+};
+using EnvelopeCheck = json::FunctionRef<Result<void>(const ExtensionEnvelope&)>;
+
+// Reads a payload with every rule, message and position of read_vault_data_json, but keeps no
+// record: each category and entry is read into one reused record (its texts into wiped buffers)
+// and each entry's envelope is handed to `check_entry_extensions` as soon as it is read. For reading back a file that was just written.
+Result<VaultDataCheck> check_vault_data_json(std::string_view text,
+                                             EnvelopeCheck check_entry_extensions);
 
 // The records one by one, with the reader standing just before the record's value.
 Result<void> read_category_json(json::Reader& reader, Category& out);

@@ -55,23 +55,39 @@ Result<VerifiedVaultFile> load_vault_file_with_key(FileOperations& files, const 
                                                    const Key32& key) {
   KELVORA_TRY_ASSIGN(std::vector<std::uint8_t> image, files.read_file(path));
   KELVORA_TRY_ASSIGN(ParsedVaultFile parsed, parse_vault_file(image));
-  {
-    // Only the proof that it decrypts is kept; the data is wiped as it goes out of scope.
-    KELVORA_TRY_ASSIGN(VaultData data, decrypt_vault_data(parsed.payload, parsed.header_bytes,
-                                                          parsed.params.nonce, key));
-    (void)data;
-  }
+  // Only the proof that it decrypts and reads is kept; the plaintext is wiped at once.
+  SecretBytes plaintext;
+  KELVORA_TRY(check_vault_payload(parsed.payload, parsed.header_bytes, parsed.params.nonce, key,
+                                  plaintext));
   VaultHeader header = std::move(parsed.header);
   return VerifiedVaultFile{std::move(header), std::move(image)};
 }
 
+Result<VaultHeader> check_vault_file_with_key(FileOperations& files, const std::string& path,
+                                              const Key32& key, ReadBackBuffers& buffers) {
+  std::size_t size = 0;
+  KELVORA_TRY(files.read_file_into(path, buffers.image, size));
+  KELVORA_TRY_ASSIGN(ParsedVaultFile parsed,
+                     parse_vault_file(std::span<const std::uint8_t>(buffers.image).first(size)));
+  KELVORA_TRY(check_vault_payload(parsed.payload, parsed.header_bytes, parsed.params.nonce, key,
+                                  buffers.plaintext));
+  return std::move(parsed.header);
+}
+
 Result<void> verify_saved_candidate(FileOperations& files, const std::string& path,
-                                    const Key32& key, const VaultHeader& expected) {
-  KELVORA_TRY_ASSIGN(VerifiedVaultFile loaded, load_vault_file_with_key(files, path, key));
-  if (write_vault_header_json(loaded.header) != write_vault_header_json(expected)) {
+                                    const Key32& key, const VaultHeader& expected,
+                                    ReadBackBuffers& buffers) {
+  KELVORA_TRY_ASSIGN(VaultHeader loaded, check_vault_file_with_key(files, path, key, buffers));
+  if (write_vault_header_json(loaded) != write_vault_header_json(expected)) {
     return AppError::message("Patvirtinto seifo antraštė neatitinka šifruoto kandidato");
   }
   return success();
+}
+
+Result<void> verify_saved_candidate(FileOperations& files, const std::string& path,
+                                    const Key32& key, const VaultHeader& expected) {
+  ReadBackBuffers buffers;
+  return verify_saved_candidate(files, path, key, expected, buffers);
 }
 
 AppError stale_temp_error(FileOperations& files, const std::string& temp_path, const Key32& key,
@@ -121,6 +137,13 @@ Result<void> restore_previous_backup(FileOperations& files, const std::string& b
 
 Result<void> rotate_backup(FileOperations& files, const std::string& vault_path,
                            const VerifiedVaultFile& current, const Key32& key) {
+  ReadBackBuffers buffers;
+  return rotate_backup(files, vault_path, current, key, buffers);
+}
+
+Result<void> rotate_backup(FileOperations& files, const std::string& vault_path,
+                           const VerifiedVaultFile& current, const Key32& key,
+                           ReadBackBuffers& buffers) {
   const std::string backup = sibling_path(vault_path, ".bak");
   const std::string candidate = sibling_path(vault_path, ".bak.tmp");
   const std::string old_backup = sibling_path(vault_path, ".bak.old");
@@ -131,7 +154,7 @@ Result<void> rotate_backup(FileOperations& files, const std::string& vault_path,
 
   const bool had_backup = files.exists(backup);
   if (had_backup) {
-    Result<VerifiedVaultFile> existing = load_vault_file_with_key(files, backup, key);
+    Result<VaultHeader> existing = check_vault_file_with_key(files, backup, key, buffers);
     if (!existing.ok()) {
       return wrapped("Esama atsarginė kopija '{}' nėra galiojanti ir nebuvo pakeista: {}", backup,
                      existing.error());
@@ -140,7 +163,7 @@ Result<void> rotate_backup(FileOperations& files, const std::string& vault_path,
 
   // The vault's bytes as they are, not re-encoded: the backup is the file that was verified.
   KELVORA_TRY(write_file_synced(files, candidate, current.bytes));
-  KELVORA_TRY(verify_saved_candidate(files, candidate, key, current.header));
+  KELVORA_TRY(verify_saved_candidate(files, candidate, key, current.header, buffers));
 
   if (had_backup) KELVORA_TRY(files.rename_no_replace(backup, old_backup));
 
@@ -151,7 +174,7 @@ Result<void> rotate_backup(FileOperations& files, const std::string& vault_path,
     return backup_replace_error(renamed.error(), outcome);
   }
 
-  Result<void> verified = verify_saved_candidate(files, backup, key, current.header);
+  Result<void> verified = verify_saved_candidate(files, backup, key, current.header, buffers);
   if (verified.ok()) {
     if (had_backup) KELVORA_TRY(files.remove_file(old_backup));
     return success();
@@ -245,12 +268,16 @@ Result<void> save_vault(VaultSession& session, FileOperations& files, RandomSour
   if (Result<void> written = write_file_synced(files, temp_path, encoded.bytes); !written.ok()) {
     return remove_unfinished_temp(files, temp_path, std::move(written).error());
   }
-  if (Result<void> verified = verify_saved_candidate(files, temp_path, key, encoded.header);
+  // One pair of buffers serves every read-back of this save.
+  ReadBackBuffers buffers;
+  if (Result<void> verified =
+          verify_saved_candidate(files, temp_path, key, encoded.header, buffers);
       !verified.ok()) {
     return remove_unfinished_temp(files, temp_path, std::move(verified).error());
   }
   if (current.has_value()) {
-    if (Result<void> rotated = rotate_backup(files, vault_path, *current, key); !rotated.ok()) {
+    if (Result<void> rotated = rotate_backup(files, vault_path, *current, key, buffers);
+        !rotated.ok()) {
       return remove_unfinished_temp(files, temp_path, std::move(rotated).error());
     }
   }
@@ -261,7 +288,8 @@ Result<void> save_vault(VaultSession& session, FileOperations& files, RandomSour
     return vault_replace_error(renamed.error(), RestoreOutcome::not_attempted());
   }
   // The new V does not read back: rebuild it from the backup just rotated.
-  if (Result<void> verified = verify_saved_candidate(files, vault_path, key, encoded.header);
+  if (Result<void> verified =
+          verify_saved_candidate(files, vault_path, key, encoded.header, buffers);
       !verified.ok()) {
     const RestoreOutcome outcome = current.has_value()
                                        ? RestoreOutcome::from(restore_vault_from_backup(

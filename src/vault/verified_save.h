@@ -10,6 +10,7 @@
 #include "core/key32.h"
 #include "core/random_source.h"
 #include "core/result.h"
+#include "core/secret_buffer.h"
 #include "vault/file_operations.h"
 #include "vault/vault_header.h"
 #include "vault/vault_session.h"
@@ -28,6 +29,14 @@ namespace kelvora::vault {
 struct VerifiedVaultFile {
   VaultHeader header;
   std::vector<std::uint8_t> bytes;
+};
+
+// What the read-backs of one save share, so that each reads and decrypts without allocating: the
+// file image (grown once, never zero-filled again) and the decrypted payload (wiped after each
+// use, released wiped).
+struct ReadBackBuffers {
+  std::vector<std::uint8_t> image;
+  SecretBytes plaintext;
 };
 
 // How an attempted restore after a failed replacement ended.
@@ -65,13 +74,23 @@ Result<void> write_file_synced(FileOperations& files, const std::string& path,
 // Reads, parses and decrypts the file; the decrypted data is wiped at once.
 Result<VerifiedVaultFile> load_vault_file_with_key(FileOperations& files, const std::string& path,
                                                    const Key32& key);
+// The same checks with the same errors, keeping only the header: the records are read and
+// checked but not built.
+Result<VaultHeader> check_vault_file_with_key(FileOperations& files, const std::string& path,
+                                              const Key32& key, ReadBackBuffers& buffers);
 // The file decrypts with the key and carries exactly `expected` (compared as header JSON bytes).
 Result<void> verify_saved_candidate(FileOperations& files, const std::string& path,
                                     const Key32& key, const VaultHeader& expected);
+Result<void> verify_saved_candidate(FileOperations& files, const std::string& path,
+                                    const Key32& key, const VaultHeader& expected,
+                                    ReadBackBuffers& buffers);
 // Replaces V.bak with a verified copy of the current vault's bytes, first settling what an
 // interrupted rotation left (V.bak.tmp, V.bak.old).
 Result<void> rotate_backup(FileOperations& files, const std::string& vault_path,
                            const VerifiedVaultFile& current, const Key32& key);
+Result<void> rotate_backup(FileOperations& files, const std::string& vault_path,
+                           const VerifiedVaultFile& current, const Key32& key,
+                           ReadBackBuffers& buffers);
 // Puts V.bak.old back as V.bak; refuses while V.bak exists.
 Result<void> restore_previous_backup(FileOperations& files, const std::string& backup_path,
                                      const std::string& old_backup_path);
