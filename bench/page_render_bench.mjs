@@ -1,13 +1,15 @@
 // Page render benchmark: a vault view of 10,000 entries in headless Chromium, served under the
 // production policy, with a scripted back end. Reports the first main-view render after
-// unlocking and the redraw after one search keystroke (budget: 100 ms), each next to the
+// unlocking and the redraw after one search keystroke (budget: 100 ms; 90th percentile goal
+// 30 ms), and the choice of shown entries alone, each next to the
 // bridge's own round trip for the same view measured in the same run. Times run from the
 // action to the start of the next frame, after the redraw and its layout; the rows beyond the
 // first slice are added as the list is scrolled, timed apart.
 //
 //   node bench/page_render_bench.mjs [--entries N] [--runs N]
 //
-// Uses tests/web's playwright-core (run `npm ci` in tests/web first) and /usr/bin/chromium.
+// Uses tests/web's playwright-core (run `npm ci` in tests/web first), /usr/bin/chromium and the page
+// as bundled in KELVORA_BUILD (default build/debug).
 import { randomUUID } from 'node:crypto';
 import { createRequire } from 'node:module';
 import os from 'node:os';
@@ -29,6 +31,8 @@ function option(name, fallback) {
 const ENTRIES = option('--entries', 10000);
 const RUNS = option('--runs', 5);
 const KEYSTROKE_BUDGET_MS = 100;
+// The 90th percentile of one keystroke's redraw at 10,000 entries.
+const KEYSTROKE_P90_GOAL_MS = 30;
 
 function make_vault() {
   const categories = ['Asmeniniai', 'Darbas', 'Bankai', 'Finansai', 'Kelionės'].map((name) => category(name));
@@ -64,6 +68,7 @@ const REPLY_CLOCK_SCRIPT = `(() => {
   window.__kelvoraTestInvoke = (cmd, payload) =>
     relay(cmd, payload).then((envelope) => {
       window.__replyAt = performance.now();
+      if (envelope && envelope.value && Array.isArray(envelope.value.entries)) window.__lastView = envelope.value;
       return envelope;
     });
 })();`;
@@ -77,6 +82,7 @@ try {
   const firstRender = [];
   const bridge = [];
   const keystrokes = [];
+  const selection = [];
   const allRows = [];
   const renderFromReply = [];
   const reference = [];
@@ -141,6 +147,20 @@ try {
         ),
       );
     }
+    // The choice of shown entries alone (filter and order, no drawing), for the same texts.
+    selection.push(
+      ...(await page.evaluate(async () => {
+        const { select_shown_entries } = await import('/assets/index-D-kGcD30.js');
+        const entries = window.__lastView.entries;
+        const times = [];
+        for (const text of ['e', 'en', 'ent', 'entr', 'entry', 'entry ', 'entry 1', 'entry ', 'entry']) {
+          const start = performance.now();
+          select_shown_entries(entries, 'all', text, 'newest');
+          times.push(performance.now() - start);
+        }
+        return times;
+      })),
+    );
     // Further rows come as the list is scrolled: time to reach the last of them.
     allRows.push(
       await page.evaluate(async (count) => {
@@ -177,7 +197,16 @@ try {
   );
   console.log(`scrolling to the last of ${ENTRIES} rows (slices added on the way): median ${fmt(median(allRows))}`);
   const p90 = [...keystrokes].sort((a, b) => a - b)[Math.floor(keystrokes.length * 0.9)];
-  console.log(`search keystroke 90th percentile: ${fmt(p90)}`);
+  console.log(
+    `search keystroke 90th percentile: ${fmt(p90)}; goal ${KEYSTROKE_P90_GOAL_MS} ms, p90/goal ${(p90 / KEYSTROKE_P90_GOAL_MS).toFixed(2)}; ` +
+      `p90/reference loop ${(p90 / median(reference)).toFixed(2)}`,
+  );
+  if (selection.length) {
+    console.log(
+      `choosing the shown entries alone (filter and order on the kept keys, no drawing): median ${fmt(median(selection))}, ` +
+        `max ${fmt(Math.max(...selection))} over ${selection.length}`,
+    );
+  }
   console.log(
     keyMedian <= KEYSTROKE_BUDGET_MS
       ? `keystroke median within the ${KEYSTROKE_BUDGET_MS} ms budget${keyMax > KEYSTROKE_BUDGET_MS ? ' (the slowest one over it)' : ''}`

@@ -129,6 +129,44 @@ describe('search, sort and category filters', () => {
     }
   });
 
+  test('a search keystroke parses no date and lower-cases only the typed text', async () => {
+    const { session, page } = await open_unlocked(suite);
+    try {
+      // Sort once by date, so the first drawing of that order is behind us.
+      await page.selectOption('#sortSelect', 'oldest');
+      const counts = await page.evaluate(() => {
+        const counted = { dates: 0, lower: 0 };
+        const RealDate = window.Date;
+        const lower = String.prototype.toLowerCase;
+        window.Date = new Proxy(RealDate, {
+          construct(target, args) {
+            counted.dates += 1;
+            return Reflect.construct(target, args);
+          },
+        });
+        String.prototype.toLowerCase = function () {
+          counted.lower += 1;
+          return lower.call(this);
+        };
+        try {
+          const field = document.querySelector('#search');
+          field.value = 'a';
+          field.dispatchEvent(new Event('input', { bubbles: true }));
+        } finally {
+          window.Date = RealDate;
+          String.prototype.toLowerCase = lower;
+        }
+        return counted;
+      });
+      // The category names go through toLowerCase once each to find their translation.
+      assert.equal(counts.dates, 0);
+      assert.ok(counts.lower <= 1 + 3, `toLowerCase ran ${counts.lower} times`);
+      assert.deepEqual(await titles(page), ['No password', 'Bank login', 'Mail']);
+    } finally {
+      await session.finish();
+    }
+  });
+
   test('search ignores case, matches across the joined fields and keeps focus and caret', async () => {
     const { session, page } = await open_unlocked(suite);
     try {

@@ -3,35 +3,96 @@
 const collator = new Intl.Collator();
 export const FIRST_ROWS = 100;
 export const ROW_SLICE = 200;
+
 function time_of(entry) {
   return new Date(entry.updatedAt).getTime();
 }
 
-// The entries of `entries` shown for a category choice ("all" or an id), a search text and a
-// sort order; a stable sort, so entries that compare equal keep the vault's order.
-export function select_shown_entries(entries, categoryChoice, searchText, order) {
-  const needle = String(searchText ?? '').toLowerCase();
-  const shown = entries.filter((entry) => {
-    if (categoryChoice !== 'all' && entry.categoryId !== categoryChoice) return false;
-    if (needle === '') return true;
-    return `${entry.title} ${entry.username} ${entry.url}`.toLowerCase().includes(needle);
-  });
-  if (order === 'az' || order === 'za') {
-    const sign = order === 'az' ? 1 : -1;
-    return shown.sort((a, b) => sign * collator.compare(a.title, b.title));
+// What a redraw needs from a view's entries, worked out once per entries array (a view from the
+// back end is never changed in place; a new reply brings a new array): the lower-cased search
+// text and the parsed date of each entry, the entry counts per category, and the positions in
+// each sort order. A keystroke then filters a ready order and parses nothing.
+const preparedLists = new WeakMap();
+
+function prepared(entries) {
+  let keys = preparedLists.get(entries);
+  if (keys === undefined) {
+    keys = {
+      text: entries.map((entry) => `${entry.title} ${entry.username} ${entry.url}`.toLowerCase()),
+      time: entries.map(time_of),
+      orders: new Map(),
+      counts: null,
+    };
+    preparedLists.set(entries, keys);
   }
-  const keyed = shown.map((entry) => ({ entry, time: time_of(entry) }));
-  const sign = order === 'oldest' ? 1 : -1;
-  keyed.sort((a, b) => {
-    if (a.time === b.time) return 0;
-    if (Number.isNaN(a.time)) return 1;
-    if (Number.isNaN(b.time)) return -1;
-    return sign * (a.time - b.time);
-  });
-  return keyed.map((k) => k.entry);
+  return keys;
 }
 
-export function format_date(value) {
+// Positions of the entries in a sort order; a stable sort, so entries that compare equal keep the
+// vault's order. Filtering this order keeps it, so it serves every search and category.
+function sorted_positions(entries, keys, order) {
+  const name = order === 'az' || order === 'za' || order === 'oldest' ? order : 'newest';
+  let positions = keys.orders.get(name);
+  if (positions === undefined) {
+    positions = entries.map((_, index) => index);
+    if (name === 'az' || name === 'za') {
+      const sign = name === 'az' ? 1 : -1;
+      positions.sort((a, b) => sign * collator.compare(entries[a].title, entries[b].title));
+    } else {
+      const sign = name === 'oldest' ? 1 : -1;
+      const time = keys.time;
+      positions.sort((a, b) => {
+        const ta = time[a];
+        const tb = time[b];
+        if (ta === tb) return 0;
+        if (Number.isNaN(ta)) return 1;
+        if (Number.isNaN(tb)) return -1;
+        return sign * (ta - tb);
+      });
+    }
+    keys.orders.set(name, positions);
+  }
+  return positions;
+}
+
+// The entries of `entries` shown for a category choice ("all" or an id), a search text and a
+// sort order.
+export function select_shown_entries(entries, categoryChoice, searchText, order) {
+  const keys = prepared(entries);
+  const needle = String(searchText ?? '').toLowerCase();
+  const shown = [];
+  for (const index of sorted_positions(entries, keys, order)) {
+    const entry = entries[index];
+    if (categoryChoice !== 'all' && entry.categoryId !== categoryChoice) continue;
+    if (needle !== '' && !keys.text[index].includes(needle)) continue;
+    shown.push(entry);
+  }
+  return shown;
+}
+
+// The number of entries in each category id.
+export function category_counts(entries) {
+  const keys = prepared(entries);
+  if (keys.counts === null) {
+    keys.counts = new Map();
+    for (const entry of entries) keys.counts.set(entry.categoryId, (keys.counts.get(entry.categoryId) ?? 0) + 1);
+  }
+  return keys.counts;
+}
+
+function format_date(value) {
   const date = new Date(value);
   return Number.isNaN(date.getTime()) ? '' : date.toLocaleDateString();
+}
+
+// An entry's date as shown, formatted once per entry object.
+const shownDates = new WeakMap();
+
+export function entry_date_text(entry) {
+  let text = shownDates.get(entry);
+  if (text === undefined) {
+    text = format_date(entry.updatedAt);
+    shownDates.set(entry, text);
+  }
+  return text;
 }

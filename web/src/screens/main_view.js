@@ -8,7 +8,7 @@ import { with_master_password } from '../dialogs/master_password_dialog.js';
 import { query_one } from '../dom.js';
 import { bind_language_select, language_select_html } from '../language_select.js';
 import { show_category_menu } from './category_menu.js';
-import { FIRST_ROWS, ROW_SLICE, format_date, select_shown_entries } from './entry_list.js';
+import { FIRST_ROWS, ROW_SLICE, category_counts, entry_date_text, select_shown_entries } from './entry_list.js';
 import { BULLETS, NO_VALUE, page, write_storage } from '../state.js';
 import { escape_html, product_display_name, t, trim_white_space } from '../text.js';
 
@@ -45,7 +45,7 @@ function entry_row_html(entry) {
     `<div class="secret"><span class="secret-value" data-password-value="${id}">${entry.hasPassword ? BULLETS : NO_VALUE}</span> ` +
     `<button type="button" data-copy="${id}"${locked}>⧉</button></div>` +
     `<div>${url}</div>` +
-    `<div>${escape_html(format_date(entry.updatedAt))}</div>` +
+    `<div>${escape_html(entry_date_text(entry))}</div>` +
     `<div><button type="button" data-toggle="${id}" aria-pressed="false"${locked}>◌</button>` +
     `<button type="button" data-edit="${id}">✎</button></div></div>`
   );
@@ -63,8 +63,7 @@ export function render_main_view() {
   const entries = page.vaultView.entries;
   const shown = select_shown_entries(entries, page.selectedCategory, searchText, page.sortOrder);
 
-  const counts = new Map();
-  for (const entry of entries) counts.set(entry.categoryId, (counts.get(entry.categoryId) ?? 0) + 1);
+  const counts = category_counts(entries);
   const categoryButtons = page.vaultView.categories
     .map(
       (category) =>
@@ -187,7 +186,16 @@ function bind_main_view_handlers() {
     if (choice !== 'all') {
       button.addEventListener('contextmenu', (event) => {
         event.preventDefault();
+        // The browser's own menu event after the key that already opened the menu.
+        if (page.categoryMenu !== null && page.categoryMenu.opener === button) return;
         show_category_menu(event.clientX, event.clientY, choice);
+      });
+      // The menu key and Shift+F10 open the menu below the button, its first item focused.
+      button.addEventListener('keydown', (event) => {
+        if (event.key !== 'ContextMenu' && !(event.shiftKey && event.key === 'F10')) return;
+        event.preventDefault();
+        const box = button.getBoundingClientRect();
+        show_category_menu(box.left, box.bottom, choice, button);
       });
     }
   }
