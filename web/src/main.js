@@ -8,6 +8,7 @@ import { show_entry_editor } from './dialogs/entry_editor.js';
 import { query_one } from './dom.js';
 import { show_auth_screen } from './screens/auth_screen.js';
 import { page } from './state.js';
+import { take_lock_notice } from './lock_notice.js';
 
 // What tests and tools may reach in the served module.
 export { invoke_command, show_error } from './calls.js';
@@ -35,6 +36,7 @@ function on_shortcut_key(event) {
 }
 
 async function start_front_end() {
+  page.webProcessEnded = take_lock_notice();
   for (const type of ['mousemove', 'mousedown', 'keydown']) {
     window.addEventListener(type, on_user_activity, { capture: true, passive: true });
   }

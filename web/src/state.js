@@ -23,6 +23,8 @@ export const page = {
   // Bumped at every redraw of the list, so row slices of an older drawing stop.
   renderToken: 0,
   rowObserver: null,
+  // Set when the shell reloaded the page after the web process ended; cleared by an unlock.
+  webProcessEnded: false,
 };
 
 function read_storage(key) {

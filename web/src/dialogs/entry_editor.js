@@ -108,6 +108,7 @@ export async function show_entry_editor(entryId) {
   });
   document.body.append(dialog);
   dialog.showModal();
+  fields.namedItem('title').focus();
 }
 
 async function save_entry(record) {

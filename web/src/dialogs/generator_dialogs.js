@@ -162,6 +162,8 @@ export function show_generator_dialog(callback) {
   });
   document.body.append(dialog);
   dialog.showModal();
+  // Not the first button (the advanced generator): Enter then only generates again.
+  get('genRegenerateBtn').focus();
   generate();
 }
 

@@ -36,7 +36,7 @@ export async function show_health_dialog() {
   const stat = (value, label) =>
     `<div class="card" style="padding:10px; gap:4px; align-items:center; max-width:none"><b style="font-size:1.8rem">${escape_html(value)}</b><small>${label}</small></div>`;
   const dialog = create_dialog(
-    'modal',
+    'modal health-modal',
     'max-width:760px; padding:22px',
     `<div style="display:flex; flex-direction:column; gap:14px">
   <header style="display:flex; justify-content:space-between; align-items:center"><h2>${t('securityHealth')}</h2><button type="button" id="healthCloseX">×</button></header>
@@ -128,7 +128,7 @@ export function show_about_dialog() {
 
 function show_manual_dialog() {
   const dialog = create_dialog(
-    'modal',
+    'modal manual-modal',
     'max-width:650px; max-height:80vh; padding:24px',
     `<div style="display:flex; flex-direction:column; gap:16px; max-height:calc(80vh - 48px)">
   <header style="display:flex; justify-content:space-between; align-items:center; padding-bottom:10px; border-bottom:1px solid var(--border)">

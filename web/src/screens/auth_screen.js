@@ -8,6 +8,7 @@ import { bind_language_select, language_select_html } from '../language_select.j
 import { render_main_view, stop_row_observer } from './main_view.js';
 import { page } from '../state.js';
 import { escape_html, product_display_name, t } from '../text.js';
+import { lock_notice_text } from '../lock_notice.js';
 
 export function show_auth_screen() {
   clear_auto_lock_timer();
@@ -22,6 +23,7 @@ export function show_auth_screen() {
   <div class="brand"><div>◈</div><h1>${escape_html(product_display_name())}</h1><p>${t('subTitle')}</p></div>
   <div class="card">
     ${language_select_html()}
+    ${page.webProcessEnded ? `<p id="lockNotice" class="lock-notice" role="status">${escape_html(lock_notice_text())}</p>` : ''}
     <h2>${t('openVaultTitle')}</h2>
     <label>${t('masterPass')}<input id="master" type="password" autocomplete="current-password"></label>
     <small>${t('keyfileNativePrompt')}</small>
@@ -37,9 +39,12 @@ export function show_auth_screen() {
   query_one('#unlock').addEventListener('click', unlock_from_auth_screen);
   query_one('#new').addEventListener('click', create_vault_from_prompt);
   query_one('#authAboutBtn').addEventListener('click', show_about_dialog);
+  // Ready for typing; Enter still does nothing here, the button unlocks.
+  query_one('#master').focus();
 }
 
 function open_vault_view(view) {
+  page.webProcessEnded = false;
   page.vaultView = view;
   restart_auto_lock_timer();
   render_main_view();

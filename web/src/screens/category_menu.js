@@ -12,11 +12,14 @@ export function remove_category_menu() {
   clearTimeout(page.categoryMenu.armTimer);
   document.removeEventListener('click', page.categoryMenu.onOutside, true);
   document.removeEventListener('contextmenu', page.categoryMenu.onOutside, true);
+  document.removeEventListener('keydown', page.categoryMenu.onKey, true);
   page.categoryMenu.element.remove();
   page.categoryMenu = null;
 }
 
-export function show_category_menu(x, y, id) {
+// `opener` is the category button when the menu was opened from the keyboard: the first item then
+// takes the focus, and Escape gives it back.
+export function show_category_menu(x, y, id, opener) {
   remove_category_menu();
   const category = find_category(id);
   if (!category) return;
@@ -27,10 +30,18 @@ export function show_category_menu(x, y, id) {
     `<button type="button" id="ctxEditCat">✎ ${t('editCat')}</button>` +
     `<button type="button" id="ctxDelCat" class="danger">🗑 ${t('delCat')}</button>`;
   document.body.append(element);
-  const menu = { element, armTimer: 0, onOutside: null };
+  const menu = { element, armTimer: 0, onOutside: null, onKey: null, opener: opener ?? null };
   menu.onOutside = (event) => {
     if (!element.contains(event.target)) remove_category_menu();
   };
+  menu.onKey = (event) => {
+    if (event.key !== 'Escape') return;
+    event.preventDefault();
+    event.stopPropagation();
+    remove_category_menu();
+    if (menu.opener !== null && menu.opener.isConnected) menu.opener.focus();
+  };
+  document.addEventListener('keydown', menu.onKey, true);
   menu.armTimer = setTimeout(() => {
     document.addEventListener('click', menu.onOutside, true);
     document.addEventListener('contextmenu', menu.onOutside, true);
@@ -44,6 +55,7 @@ export function show_category_menu(x, y, id) {
     remove_category_menu();
     delete_category_with_password(category.id);
   });
+  if (menu.opener !== null) query_one('#ctxEditCat', element).focus();
 }
 
 async function rename_category_from_prompt(category) {
