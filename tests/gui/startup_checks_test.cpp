@@ -7,6 +7,7 @@
 #include "config/app_config.h"
 #include "shell/gtk/executable_path.h"
 #include "shell/gtk/release_checks.h"
+#include "shell/gtk/render_mode.h"
 #include "test_paths.h"
 
 namespace kelvora::shell {
@@ -91,6 +92,23 @@ TEST(StartupPathsTest, DataFolderBlockedByAFile) {
   result = create_private_directories((temp / "WebView2").string());
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(error_text(result.error()), "File exists (os error 17)");
+}
+
+TEST(RenderModeTest, SoftwareOnlyWhenForcedOrWithoutARenderNode) {
+  struct Case {
+    std::optional<std::string_view> forced;
+    bool render_node;
+    bool software_only;
+  };
+  const Case cases[] = {
+      {std::nullopt, true, false}, {std::nullopt, false, true}, {"1", true, true},
+      {"true", true, true},        {"0", true, false},          {"", true, false},
+      {"0", false, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(gl_is_software_only(c.forced, c.render_node), c.software_only)
+        << (c.forced ? std::string(*c.forced) : "(unset)") << " render node " << c.render_node;
+  }
 }
 
 }  // namespace

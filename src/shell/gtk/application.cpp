@@ -15,6 +15,7 @@
 #include "shell/gtk/main_window.h"
 #include "shell/gtk/process_hardening.h"
 #include "shell/gtk/release_checks.h"
+#include "shell/gtk/render_mode.h"
 #include "shell/gtk/script_bridge.h"
 #include "shell/gtk/startup_error.h"
 #include "shell/gtk/test_hooks.h"
@@ -31,6 +32,7 @@ void run() {
   // Before anything can hold a secret, and before the first WebKit object exists.
   disable_core_dumps();
   remove_inspector_environment();
+  prefer_cpu_painting_without_gpu();
 
   // Lives to the end of the process; never released (the process ends inside the loop).
   static const config::AppConfig config = build_config_on_thread(config::embedded_assets());

@@ -13,6 +13,9 @@ namespace kelvora::shell {
 
 inline constexpr const char* ASSET_SCHEME = "kelvora";
 inline constexpr const char* START_PAGE_URI = "kelvora://localhost/index.html";
+// The start page after the web process ended; the page then says why the vault is locked.
+inline constexpr const char* RELOAD_AFTER_WEB_PROCESS_END_URI =
+    "kelvora://localhost/index.html#web-process-ended";
 
 // One asset ready to serve.
 struct ServedAsset {

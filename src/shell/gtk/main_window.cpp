@@ -9,6 +9,7 @@
 #include "shell/gtk/guarded.h"
 #include "shell/gtk/lock_step.h"
 #include "shell/gtk/navigation_policy.h"
+#include "shell/gtk/render_mode.h"
 #include "shell/gtk/script_bridge.h"
 #include "shell/gtk/test_hooks.h"
 #include "shell/gtk/ui_thread.h"
@@ -53,11 +54,23 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
                                gpointer data) {
   auto* shell = static_cast<ShellContext*>(data);
   guarded([shell] { run_lock_step(shell->state, shell->host.clipboard()); });
-  webkit_web_view_load_uri(view, START_PAGE_URI);
+  // The fragment tells the page to say why the vault is locked.
+  webkit_web_view_load_uri(view, RELOAD_AFTER_WEB_PROCESS_END_URI);
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   if (event == WEBKIT_LOAD_FINISHED) guarded([view] { test_hooks::on_page_loaded(view); });
+}
+
+// The page's background colour (its dark theme's --bg, #121316).
+constexpr GdkRGBA PAGE_BACKGROUND{0x12 / 255.0, 0x13 / 255.0, 0x16 / 255.0, 1.0};
+
+void paint_window_background(GtkWidget* window) {
+  GtkCssProvider* provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider, "window { background-color: #121316; }", -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(provider),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(provider);
 }
 
 void on_window_destroy(GtkWidget*, gpointer) {
@@ -129,6 +142,12 @@ Result<void> setup_app(ShellContext& shell) {
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_javascript(settings, TRUE);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
+  if (software_gl_only_here()) {
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
+  // The page's own background from the first frame on, instead of a white view before the page.
+  webkit_web_view_set_background_color(view, &PAGE_BACKGROUND);
 
   install_navigation_policy(view);
   g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
@@ -146,6 +165,7 @@ Result<void> setup_app(ShellContext& shell) {
   gtk_widget_set_size_request(GTK_WIDGET(view), static_cast<gint>(window_config.min_width),
                               static_cast<gint>(window_config.min_height));
   set_window_icon(GTK_WINDOW(window), shell.config.default_window_icon);
+  paint_window_background(window);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), nullptr);
   shell.host.gtk_dialogs().set_parent(GTK_WINDOW(window));

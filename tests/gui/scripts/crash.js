@@ -15,6 +15,16 @@
     const after = await settle(invoke('add_category', { name: 'After' }));
     report('after the web process ended, the reloaded page finds the vault locked',
       !after.ok && after.error === 'Seifas užrakintas', show(after));
+    // The unlock screen says why, in the page's language (Lithuanian by default).
+    let notice = null;
+    for (let i = 0; i < 600 && notice === null; i += 1) {
+      notice = document.querySelector('section.auth #lockNotice');
+      if (notice === null) await sleep(50);
+    }
+    report('the unlock screen says the vault was locked because the web process ended',
+      notice !== null && notice.textContent.startsWith('Seifas užrakintas, nes lango turinio procesas netikėtai baigėsi'),
+      notice === null ? document.body.innerText.slice(0, 200) : notice.textContent);
+    report('... and the fragment that asked for it is gone from the address', window.location.hash === '', window.location.href);
     note('reloaded', '');
   }
 })().catch((e) => report('the script ran to its end', false, e));

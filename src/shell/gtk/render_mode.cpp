@@ -1,0 +1,43 @@
+#include "shell/gtk/render_mode.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace kelvora::shell {
+namespace {
+
+bool has_gpu_render_node() {
+  std::error_code ec;
+  for (const auto& item : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    if (item.path().filename().string().rfind("renderD", 0) == 0) return true;
+  }
+  return false;
+}
+
+std::optional<std::string_view> environment(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string_view(value);
+}
+
+}  // namespace
+
+bool gl_is_software_only(std::optional<std::string_view> libgl_always_software,
+                         bool has_gpu_render_node) {
+  // Mesa treats any value but an empty one and "0" as set.
+  if (libgl_always_software && !libgl_always_software->empty() && *libgl_always_software != "0") {
+    return true;
+  }
+  return !has_gpu_render_node;
+}
+
+bool software_gl_only_here() {
+  return gl_is_software_only(environment("LIBGL_ALWAYS_SOFTWARE"), has_gpu_render_node());
+}
+
+void prefer_cpu_painting_without_gpu() {
+  if (software_gl_only_here()) setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
+}
+
+}  // namespace kelvora::shell
