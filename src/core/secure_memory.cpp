@@ -8,6 +8,13 @@ void secure_zero(void* data, std::size_t size) noexcept {
   if (data != nullptr && size != 0) OPENSSL_cleanse(data, size);
 }
 
+__attribute__((noinline)) void scrub_stack(std::size_t bytes) noexcept {
+  // A variable-length array sits below this frame; OPENSSL_cleanse is not optimised away.
+  unsigned char* area = static_cast<unsigned char*>(__builtin_alloca(bytes));
+  OPENSSL_cleanse(area, bytes);
+  __asm__ __volatile__("" : : "r"(area) : "memory");
+}
+
 bool constant_time_equal(const void* a, const void* b, std::size_t size) noexcept {
   if (size == 0) return true;
   return CRYPTO_memcmp(a, b, size) == 0;

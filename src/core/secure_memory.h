@@ -10,6 +10,14 @@ namespace kelvora {
 // Overwrites n bytes with zeros in a way the optimiser may not remove.
 void secure_zero(void* data, std::size_t size) noexcept;
 
+// How deep below the caller's frame scrub_stack zeroes: more than any command's deepest call.
+inline constexpr std::size_t STACK_SCRUB_BYTES = 64 * 1024;
+
+// Zeroes the stack below the caller's frame, where the frames of calls that have returned
+// still hold what they worked on (and what the dynamic linker saved of the vector registers
+// when it bound a library function). Call it with no secret-holding frame below.
+void scrub_stack(std::size_t bytes = STACK_SCRUB_BYTES) noexcept;
+
 // Compares two buffers of equal length without an early exit.
 bool constant_time_equal(const void* a, const void* b, std::size_t size) noexcept;
 

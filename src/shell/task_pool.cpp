@@ -4,6 +4,8 @@
 #include <new>
 #include <system_error>
 
+#include "core/secure_memory.h"
+
 namespace kelvora::shell {
 
 namespace {
@@ -16,7 +18,12 @@ std::size_t default_worker_count() {
 }  // namespace
 
 TaskPool::TaskPool(std::size_t workers)
-    : worker_target_(workers == 0 ? default_worker_count() : workers) {}
+    : worker_target_(workers == 0 ? default_worker_count() : workers) {
+  // Started here, not in the middle of serving a request: a thread's start runs through the
+  // dynamic linker, which saves registers onto the stack of whoever calls it.
+  std::lock_guard lock(mutex_);
+  start_workers_locked();
+}
 
 TaskPool::~TaskPool() {
   {
@@ -43,7 +50,7 @@ Result<void> TaskPool::submit(PoolTask task) {
   try {
     {
       std::lock_guard lock(mutex_);
-      if (workers_.empty()) start_workers_locked();
+      if (workers_.size() < worker_target_) start_workers_locked();
       if (workers_.empty()) return AppError::message("the task pool could not start a worker");
       queue_.push_back(std::move(task));
     }
@@ -61,13 +68,24 @@ void TaskPool::work() {
     if (queue_.empty()) return;  // stopping, and nothing left to run
     PoolTask task = std::move(queue_.front());
     queue_.pop_front();
+    ++running_;
     lock.unlock();
     try {
       task();
     } catch (...) {
       // A stray fault ends this task only; what it held is released when it is destroyed.
     }
+    { PoolTask done = std::move(task); }
+    scrub_stack();
+    lock.lock();
+    --running_;
+    if (running_ == 0 && queue_.empty()) idle_.notify_all();
   }
+}
+
+void TaskPool::wait_idle() {
+  std::unique_lock lock(mutex_);
+  idle_.wait(lock, [this] { return running_ == 0 && queue_.empty(); });
 }
 
 }  // namespace kelvora::shell

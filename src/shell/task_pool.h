@@ -42,9 +42,10 @@ class PoolTask {
   std::unique_ptr<Concept> impl_;
 };
 
-// A multi-threaded executor for fire-and-forget tasks. No thread starts before the first
-// submit; then all workers start at once. A task that throws is ended where it threw and the
-// pool goes on (callers that must answer something wrap their task themselves).
+// A multi-threaded executor for fire-and-forget tasks. Every worker starts with the pool (a
+// worker that could not start is started at a later submit). A task that throws is ended where
+// it threw and the pool goes on (callers that must answer something wrap their task
+// themselves). After each task the worker zeroes the stack depth the task may have used.
 class TaskPool {
  public:
   // `workers` 0 means one worker per logical processor.
@@ -65,6 +66,9 @@ class TaskPool {
   // The number of workers the pool runs once started.
   std::size_t worker_count() const { return worker_target_; }
 
+  // Waits until no task is queued or running (each finished one with its stack scrubbed).
+  void wait_idle();
+
  private:
   void start_workers_locked();
   void work();
@@ -72,6 +76,8 @@ class TaskPool {
   const std::size_t worker_target_;
   std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable idle_;
+  std::size_t running_ = 0;
   std::deque<PoolTask> queue_;
   std::vector<std::thread> workers_;
   bool stopping_ = false;

@@ -124,6 +124,7 @@ gboolean ScriptBridge::on_message(WebKitUserContentManager*, JSCValue* message,
                                   WebKitScriptMessageReply* reply, gpointer self) {
   // Nothing may cross into WebKit; a replier dropped on the way has rejected its call.
   guarded([&] { static_cast<ScriptBridge*>(self)->serve(message, reply); });
+  scrub_stack();
   return TRUE;  // answered, now or later, through the reply
 }
 

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "core/secure_memory.h"
 #include "shell/gtk/guarded.h"
 
 namespace kelvora::shell {
@@ -17,6 +18,7 @@ std::thread::id& ui_thread_id() {
 gboolean run_task_once(gpointer data) {
   auto* task = static_cast<std::function<void()>*>(data);
   guarded(*task);
+  scrub_stack();
   return G_SOURCE_REMOVE;
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/secure_memory.h"
 #include "shell/app_state.h"
 #include "shell/command.h"
 #include "shell/harness/answer_writer.h"
@@ -80,7 +81,13 @@ int main(int argc, char** argv) {
         CommandContext{.state = state, .host = host, .tasks = tasks, .new_vault_costs = *costs},
         host, writer);
     harness::LineReader reader(STDIN_FILENO);
-    while (std::optional<kelvora::SecretText> line = reader.next()) requests.handle(*line);
+    while (std::optional<kelvora::SecretText> line = reader.next()) {
+      // Before and after each line: what the previous line's calls left on this thread's stack
+      // is gone before anything is answered.
+      kelvora::scrub_stack();
+      requests.handle(*line);
+      kelvora::scrub_stack();
+    }
 
     // Nothing can release a held dialog once input has ended, so answer them all now.
     host.scripted_dialogs().close();

@@ -8,6 +8,7 @@
 #include "core/json/writer.h"
 #include "core/timestamp.h"
 #include "shell/dispatcher.h"
+#include "shell/task_pool.h"
 
 namespace kelvora::shell::harness {
 
@@ -135,6 +136,10 @@ void RequestLines::handle_control(const std::string& id, json::Object& request) 
     control_opened(id);
   } else if (name == "clock") {
     control_clock(id, request);
+  } else if (name == "settle") {
+    // For memory checks: every task has ended and scrubbed its stack before this answers.
+    context_.tasks.wait_idle();
+    writer_.write_ok(id, "null");
   } else {
     writer_.write_err(id, "harness: unknown control \"" + std::string(name) + "\"");
   }

@@ -227,6 +227,10 @@ void HarnessClient::release_dialogs() {
   expect_ok(control("release"), "release");
 }
 
+void HarnessClient::settle() {
+  expect_ok(control("settle"), "settle");
+}
+
 std::vector<std::string> HarnessClient::asked() {
   HarnessAnswer answer = expect_ok(control("asked"), "asked");
   if (!answer.ok) return {};

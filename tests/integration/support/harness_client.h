@@ -57,6 +57,8 @@ class HarnessClient {
   // `answers_json` is the JSON list, e.g. R"([{"path":"/tmp/a.kvl"},{"cancel":true}])".
   void queue_dialogs(std::string_view answers_json);
   void release_dialogs();
+  // Returns once every task of the harness has ended (and scrubbed its stack).
+  void settle();
   // The dialogs shown since the last look, each as its JSON object text exactly as written.
   std::vector<std::string> asked();
   // Looks until `count` dialogs have been shown (gathering them), for dialogs that an
@@ -71,6 +73,9 @@ class HarnessClient {
   // Closes the harness's input and waits for it to exit; returns its exit status, or -1 when
   // it had to be killed.
   int finish();
+
+  // The harness process, for tests that look into its memory.
+  pid_t pid() const { return pid_; }
 
  private:
   void read_answers();
