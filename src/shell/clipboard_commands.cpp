@@ -12,8 +12,9 @@ namespace kelvora::shell {
 Result<void> copy_to_clipboard(AppState& state, Host& host, SecretText text) {
   auto slot = state.clipboard.lock();
   if (!slot) return AppError::message("Vidinė iškarpinės klaida");
-  KELVORA_TRY(host.clipboard().write_text(text));
+  // The id first: once the text is on the clipboard, nothing may fail before its clear is set.
   KELVORA_TRY_ASSIGN(Uuid copy_id, new_uuid_v4(host.random()));
+  KELVORA_TRY(host.clipboard().write_text(text));
   **slot = CopiedText{std::move(text), copy_id};
   slot.reset();
   host.run_on_ui_after(std::chrono::seconds(CLIPBOARD_CLEAR_DELAY_SECS),

@@ -2,6 +2,7 @@
 // harness's scripted clipboard, clock, questions and browser.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "core/json/tree.h"
@@ -46,6 +47,23 @@ class ClipboardAndUrlTest : public ::testing::Test {
   HarnessClient harness;
   std::string category;
 };
+
+// The scripted clock moves from any time it can be set to, and stops at its end.
+TEST_F(ClipboardAndUrlTest, ScriptedClockAdvancesFromYearZeroAndStopsAtItsEnd) {
+  harness.set_clock("0000-01-01T00:00:00Z");
+  ASSERT_TRUE(harness.call("copy_secret", R"({"value":"early-secret"})").ok);
+  harness.advance_clock(19);
+  EXPECT_EQ(harness.clipboard(), "early-secret");
+  harness.advance_clock(1);
+  EXPECT_EQ(harness.clipboard(), std::nullopt);
+  // A step past the end of time runs every timer instead of wrapping round before them.
+  ASSERT_TRUE(harness.call("copy_secret", R"({"value":"late-secret"})").ok);
+  harness.advance_clock(std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(harness.clipboard(), std::nullopt);
+  ASSERT_TRUE(harness.call("copy_secret", R"({"value":"last-secret"})").ok);
+  harness.advance_clock(std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(harness.clipboard(), std::nullopt);
+}
 
 TEST_F(ClipboardAndUrlTest, CopyIsClearedAfterTwentySecondsOnlyWhileUnchanged) {
   harness.set_clock("2027-01-01T00:00:00Z");

@@ -60,24 +60,39 @@ void ScriptedClock::set(Timestamp time) {
   fixed_ = time;
 }
 
+namespace {
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return b > std::numeric_limits<std::uint64_t>::max() - a
+             ? std::numeric_limits<std::uint64_t>::max()
+             : a + b;
+}
+
+}  // namespace
+
 void ScriptedClock::advance(std::uint64_t seconds) {
   std::lock_guard lock(mutex_);
   Timestamp time = fixed_ ? *fixed_ : real_time();
-  const auto room =
-      static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() - time.seconds);
-  time.seconds += static_cast<std::int64_t>(std::min(seconds, room));
+  // The room up to the largest time, counted without signed overflow (the time may lie far
+  // before 1970, as year 0 does); the clock stops there.
+  constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  const std::uint64_t room = time.seconds >= 0
+                                 ? kMax - static_cast<std::uint64_t>(time.seconds)
+                                 : kMax + static_cast<std::uint64_t>(-(time.seconds + 1)) + 1;
+  const std::uint64_t step = std::min(seconds, room);
+  time.seconds = static_cast<std::int64_t>(static_cast<std::uint64_t>(time.seconds) + step);
   fixed_ = time;
 }
 
 void ScriptedTimers::schedule(std::chrono::seconds delay, std::function<void()> task) {
   std::lock_guard lock(mutex_);
   const auto wait = static_cast<std::uint64_t>(std::max<std::int64_t>(delay.count(), 0));
-  pending_.push_back(Timer{elapsed_ + wait, next_sequence_++, std::move(task)});
+  pending_.push_back(Timer{saturating_add(elapsed_, wait), next_sequence_++, std::move(task)});
 }
 
 void ScriptedTimers::advance(std::uint64_t seconds) {
   std::unique_lock lock(mutex_);
-  elapsed_ += seconds;
+  elapsed_ = saturating_add(elapsed_, seconds);
   for (;;) {
     auto due =
         std::min_element(pending_.begin(), pending_.end(), [](const Timer& a, const Timer& b) {
