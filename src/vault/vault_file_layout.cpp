@@ -57,25 +57,36 @@ Result<HeaderParameters> validate_vault_header(const VaultHeader& header) {
   return params;
 }
 
-Result<ParsedVaultFile> parse_vault_file(std::span<const std::uint8_t> image) {
-  if (image.size() < VAULT_PREFIX_BYTES ||
-      !std::equal(VAULT_MAGIC.begin(), VAULT_MAGIC.end(), image.begin())) {
+Result<std::uint64_t> check_vault_file_prefix(std::span<const std::uint8_t> prefix,
+                                              std::uint64_t file_size) {
+  if (prefix.size() < VAULT_PREFIX_BYTES || file_size < VAULT_PREFIX_BYTES ||
+      !std::equal(VAULT_MAGIC.begin(), VAULT_MAGIC.end(), prefix.begin())) {
     return AppError::message("Tai nėra Kelvora .kvl failas");
   }
-  const std::uint64_t header_size = std::uint64_t{image[8]} | (std::uint64_t{image[9]} << 8) |
-                                    (std::uint64_t{image[10]} << 16) |
-                                    (std::uint64_t{image[11]} << 24);
+  const std::uint64_t header_size = std::uint64_t{prefix[8]} | (std::uint64_t{prefix[9]} << 8) |
+                                    (std::uint64_t{prefix[10]} << 16) |
+                                    (std::uint64_t{prefix[11]} << 24);
   // Compared against what follows the prefix, so the sum cannot overflow.
-  if (header_size > image.size() - VAULT_PREFIX_BYTES) {
+  if (header_size > file_size - VAULT_PREFIX_BYTES) {
     return AppError::message("Sugadinta seifo antraštė");
   }
-  const auto header_bytes =
-      image.subspan(VAULT_PREFIX_BYTES, static_cast<std::size_t>(header_size));
+  return header_size;
+}
+
+Result<ReadVaultHeader> read_stored_vault_header(std::span<const std::uint8_t> header_bytes) {
   KELVORA_TRY_ASSIGN(VaultHeader header, read_vault_header_json(header_bytes));
   KELVORA_TRY_ASSIGN(HeaderParameters params, validate_vault_header(header));
+  return ReadVaultHeader{std::move(header), std::move(params)};
+}
+
+Result<ParsedVaultFile> parse_vault_file(std::span<const std::uint8_t> image) {
+  KELVORA_TRY_ASSIGN(const std::uint64_t header_size, check_vault_file_prefix(image, image.size()));
+  const auto header_bytes =
+      image.subspan(VAULT_PREFIX_BYTES, static_cast<std::size_t>(header_size));
+  KELVORA_TRY_ASSIGN(ReadVaultHeader read, read_stored_vault_header(header_bytes));
   ParsedVaultFile parsed;
-  parsed.header = std::move(header);
-  parsed.params = std::move(params);
+  parsed.header = std::move(read.header);
+  parsed.params = std::move(read.params);
   parsed.header_bytes = header_bytes;
   parsed.payload = image.subspan(VAULT_PREFIX_BYTES + header_bytes.size());
   return parsed;

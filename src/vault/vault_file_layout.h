@@ -45,6 +45,21 @@ struct ParsedVaultFile {
   std::span<const std::uint8_t> payload;       // ciphertext and tag; may be empty here
 };
 
+// A header as read from a file, with what its validation gives.
+struct ReadVaultHeader {
+  VaultHeader header;
+  HeaderParameters params;
+};
+
+// The checks of the fixed prefix (its first VAULT_PREFIX_BYTES bytes, or fewer when the file is
+// shorter) against the size of the whole file: "Tai nėra Kelvora .kvl failas", "Sugadinta seifo
+// antraštė". Gives the declared header length.
+Result<std::uint64_t> check_vault_file_prefix(std::span<const std::uint8_t> prefix,
+                                              std::uint64_t file_size);
+// Reads and validates the header's bytes: the header reader's Json error or a failure of
+// validate_vault_header.
+Result<ReadVaultHeader> read_stored_vault_header(std::span<const std::uint8_t> header_bytes);
+
 // Splits and checks a whole file image: "Tai nėra Kelvora .kvl failas", "Sugadinta seifo
 // antraštė", the header reader's Json error, or a failure of validate_vault_header.
 Result<ParsedVaultFile> parse_vault_file(std::span<const std::uint8_t> image);

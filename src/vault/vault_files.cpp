@@ -90,9 +90,33 @@ Result<OpenedVault> open_vault_candidate(std::span<const std::uint8_t> image, Se
 }
 
 Result<bool> read_vault_header(const std::string& vault_path) {
-  KELVORA_TRY_ASSIGN(const auto image, read_vault_file_image(vault_path));
-  KELVORA_TRY_ASSIGN(const ParsedVaultFile parsed, parse_vault_file(image));
-  return parsed.header.requires_keyfile;
+  // Only the prefix and the header are read: a file that is not a vault is refused after its
+  // first bytes, whatever its size.
+  platform::RegularFile file;
+  platform::ReadFailure failure;
+  if (!file.open(vault_path, failure)) return vault_file_read_error(vault_path, failure);
+  if (file.size() > kMaxVaultFileBytes) return AppError::io_code(EFBIG);
+  std::array<std::uint8_t, VAULT_PREFIX_BYTES> prefix{};
+  std::size_t count = 0;
+  if (const int code = file.read_up_to(prefix.data(), prefix.size(), count); code != 0) {
+    return AppError::io_code(code);
+  }
+  KELVORA_TRY_ASSIGN(const std::uint64_t header_size,
+                     check_vault_file_prefix(std::span(prefix).first(count), file.size()));
+  std::vector<std::uint8_t> header_bytes;
+  try {
+    header_bytes.resize(static_cast<std::size_t>(header_size));
+  } catch (const std::bad_alloc&) {
+    return AppError::io_code(ENOMEM);
+  }
+  if (const int code = file.read_up_to(header_bytes.data(), header_bytes.size(), count);
+      code != 0) {
+    return AppError::io_code(code);
+  }
+  // A file that shrank since it was opened no longer holds its declared header.
+  if (count < header_bytes.size()) return AppError::message("Sugadinta seifo antraštė");
+  KELVORA_TRY_ASSIGN(const ReadVaultHeader read, read_stored_vault_header(header_bytes));
+  return read.header.requires_keyfile;
 }
 
 Result<VaultSession> create_vault_file(FileOperations& files, std::string vault_path,

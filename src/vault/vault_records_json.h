@@ -34,7 +34,8 @@ using EnvelopeCheck = json::FunctionRef<Result<void>(const ExtensionEnvelope&)>;
 
 // Reads a payload with every rule, message and position of read_vault_data_json, but keeps no
 // record: each category and entry is read into one reused record (its texts into wiped buffers)
-// and each entry's envelope is handed to `check_entry_extensions` as soon as it is read. For reading back a file that was just written.
+// and each entry's envelope is handed to `check_entry_extensions` as soon as it is read. For
+// reading back a file that was just written.
 Result<VaultDataCheck> check_vault_data_json(std::string_view text,
                                              EnvelopeCheck check_entry_extensions);
 

@@ -309,6 +309,40 @@ TEST_F(VaultFiles, NonRegularPathsAreRefusedAndNeverBlock) {
   EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
 }
 
+// The header is read from the file's first bytes: a huge file that is no vault (sparse here, so
+// it takes no disk) is refused by its prefix, and a vault's header is read without its payload.
+TEST_F(VaultFiles, ReadVaultHeaderReadsOnlyThePrefixAndTheHeader) {
+  constexpr off_t kHuge = off_t{48} << 30;  // larger than any buffer this test could allocate
+  const auto sparse = [&](const std::string& name, const std::vector<std::uint8_t>& start) {
+    const std::string path = (dir / name).string();
+    write_bytes(path, start);
+    if (::truncate(path.c_str(), kHuge) != 0) return std::string();
+    return path;
+  };
+  const std::string video = sparse("video.mp4", {0, 0, 0, 0x20, 'f', 't', 'y', 'p'});
+  if (video.empty()) GTEST_SKIP() << "no sparse files here";
+  auto refused = read_vault_header(video);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(error_text(refused.error()), "Tai nėra Kelvora .kvl failas");
+
+  const std::vector<std::uint8_t> too_long_header = {'K', 'E', 'L',  'V',  'O',  'R',
+                                                     '0', '1', 0xff, 0xff, 0xff, 0xff};
+  write_bytes(dir / "cut.kvl", too_long_header);
+  auto cut = read_vault_header((dir / "cut.kvl").string());
+  ASSERT_FALSE(cut.ok());
+  EXPECT_EQ(error_text(cut.error()), "Sugadinta seifo antraštė");
+
+  create_and_close();
+  std::vector<std::uint8_t> image = read_bytes(vault);
+  const std::uint32_t header_size =
+      image[8] | (image[9] << 8) | (image[10] << 16) | (std::uint32_t{image[11]} << 24);
+  image.resize(VAULT_PREFIX_BYTES + header_size);
+  const std::string big = sparse("big.kvl", image);
+  auto header = read_vault_header(big);
+  ASSERT_TRUE(header.ok()) << error_text(header.error());
+  EXPECT_FALSE(*header);
+}
+
 TEST_F(VaultFiles, ReadVaultHeaderTakesNoLock) {
   create_and_close();
   auto held = open();
