@@ -2,16 +2,26 @@
 // The save's time is split into encryption (encode_vault_file on the same data, timed on its
 // own in the same iteration), file operations (every call through the file seam: reads, creates
 // with writes and flushes, renames, removals) and reading back (the rest: parsing, decrypting and
-// comparing up to six images). Counters:
-//   ratio_to_encryption   save time / encryption time, the reference measured in the same run
+// comparing up to six images). Each iteration also runs the reference: the least file work any
+// such save must do on the same image (two created files written and flushed, six whole-file
+// reads each decrypted with AES-256-GCM, the renames), without reading any record. Counters:
+//   ratio_to_file_work    save time / reference time, both measured in the same iterations
+//   ratio_to_encryption   save time / encryption time
 //   us_per_1k_entries     save time per 1,000 entries; flat across sizes means linear growth
-//   encrypt_ms, readback_ms, fileops_ms   the split, per save
+//   encrypt_ms, readback_ms, fileops_ms, file_work_ms   the split and the reference, per save
+//   save_peak_growth_mib, file_mib, peak_growth_to_file   how far one save (in a forked child)
+//                         raises the peak resident set above the open vault's, the file's size
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,7 +30,9 @@
 #include "core/random_source.h"
 #include "core/uuid.h"
 #include "vault/file_operations.h"
+#include "vault/payload_encryption.h"
 #include "vault/vault_crypto.h"
+#include "vault/vault_file_layout.h"
 #include "vault/vault_files.h"
 #include "vault/vault_lock.h"
 #include "vault/verified_save.h"
@@ -84,6 +96,69 @@ VaultHeader bench_header() {
   return header;
 }
 
+// The reference: the file steps of one save with V and V.bak present, on the image `bytes`.
+// Returns false when a step failed.
+bool minimum_file_work(const std::string& path, std::span<const std::uint8_t> bytes,
+                       const Key32& key) {
+  PosixFileOperations files;
+  const std::string temp = path + ".ref.tmp";
+  const std::string backup_temp = path + ".ref.bak.tmp";
+  const std::string backup = path + ".ref.bak";
+  const std::string vault = path + ".ref";
+  SecretBytes plaintext;
+  const auto read_and_decrypt = [&](const std::string& file) {
+    auto image = files.read_file(file);
+    if (!image.ok()) return false;
+    auto parsed = parse_vault_file(*image);
+    return parsed.ok() && open_payload(key, parsed->params.nonce, parsed->header_bytes,
+                                       parsed->payload, plaintext);
+  };
+  bool ok = read_and_decrypt(vault);                                            // V
+  ok = ok && files.write_new_file(temp, bytes).ok() && read_and_decrypt(temp);  // V.tmp
+  ok = ok && read_and_decrypt(backup);                                          // V.bak
+  ok = ok && files.write_new_file(backup_temp, bytes).ok() && read_and_decrypt(backup_temp);
+  ok = ok && files.rename_replacing(backup_temp, backup).ok() && read_and_decrypt(backup);
+  ok = ok && files.rename_replacing(temp, vault).ok() && read_and_decrypt(vault);
+  plaintext.wipe();
+  return ok;
+}
+
+long resident_kib() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// One more save in a forked child: how far its peak resident set rises above what the child
+// held before the save (the open vault's data included there, not counted).
+long save_peak_growth_kib(VaultSession& session, RandomSource& random) {
+  int channel[2];
+  if (pipe(channel) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(channel[0]);
+    session.vault_data.entries[0].title = SecretText("Dar kartą pakeista");
+    const long before = resident_kib();
+    struct rusage start {};
+    getrusage(RUSAGE_SELF, &start);
+    long growth = -1;
+    if (save_vault(session, random).ok()) {
+      struct rusage peak {};
+      getrusage(RUSAGE_SELF, &peak);
+      growth = peak.ru_maxrss - std::max(before, start.ru_maxrss);
+    }
+    const ssize_t written = write(channel[1], &growth, sizeof growth);
+    _exit(written == sizeof growth ? 0 : 1);
+  }
+  close(channel[1]);
+  long growth = -1;
+  if (pid < 0 || read(channel[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+  close(channel[0]);
+  if (pid > 0) waitpid(pid, nullptr, 0);
+  return growth;
+}
+
 VaultData generated_data(std::size_t entries, RandomSource& random) {
   return kelvora::bench::generated_vault_data(entries, random);
 }
@@ -121,7 +196,18 @@ void BM_VerifiedSave(benchmark::State& state) {
     }
   }
 
-  double total = 0, encrypt = 0, file_ops = 0;
+  // The reference's own V and V.bak, holding the vault's image.
+  {
+    PosixFileOperations files;
+    auto image = files.read_file(path);
+    if (!image.ok() || !files.write_new_file(path + ".ref", *image).ok() ||
+        !files.write_new_file(path + ".ref.bak", *image).ok()) {
+      state.SkipWithError("reference files");
+      return;
+    }
+  }
+
+  double total = 0, encrypt = 0, file_ops = 0, reference = 0;
   std::size_t changed = 0;
   for (auto _ : state) {
     Entry& entry = session.vault_data.entries[changed++ % entries];
@@ -143,11 +229,27 @@ void BM_VerifiedSave(benchmark::State& state) {
     state.SetIterationTime(elapsed);
     total += elapsed;
     file_ops += files.seconds;
+
+    const auto reference_start = SteadyClock::now();
+    if (!minimum_file_work(path, encoded->bytes, session.vault_key)) {
+      state.SkipWithError("reference file work failed");
+      break;
+    }
+    reference += seconds_since(reference_start);
   }
 
   const double saves = static_cast<double>(state.iterations());
   if (saves > 0 && encrypt > 0) {
     state.counters["ratio_to_encryption"] = total / encrypt;
+    state.counters["ratio_to_file_work"] = total / reference;
+    state.counters["file_work_ms"] = reference / saves * 1e3;
+    std::error_code size_error;
+    const double file_mib =
+        static_cast<double>(std::filesystem::file_size(path, size_error)) / (1024.0 * 1024.0);
+    const double growth_mib = static_cast<double>(save_peak_growth_kib(session, random)) / 1024.0;
+    state.counters["file_mib"] = file_mib;
+    state.counters["save_peak_growth_mib"] = growth_mib;
+    state.counters["peak_growth_to_file"] = growth_mib / file_mib;
     state.counters["us_per_1k_entries"] =
         total / saves * 1e6 / (static_cast<double>(entries) / 1000.0);
     state.counters["encrypt_ms"] = encrypt / saves * 1e3;
@@ -168,4 +270,3 @@ BENCHMARK(BM_VerifiedSave)
     ->MinTime(2.0);
 
 }  // namespace
-
