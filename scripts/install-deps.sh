@@ -6,6 +6,8 @@ packages=(
   libssl-dev libargon2-dev libicu-dev libfmt-dev libbrotli-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev esbuild
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+  # The fonts the page's style sheet names, which cover every symbol it shows.
+  fonts-dejavu-core fonts-noto-color-emoji fonts-symbola fonts-wqy-microhei
 )
 if [ "${1:-}" = "--test" ]; then
   packages+=(xvfb xdotool xclip imagemagick chromium xauth dbus-x11 desktop-file-utils)
