@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,46 @@ TEST(JsonReader, TreeKeepsKeysSortedByBytesAndTheLastDuplicate) {
   ASSERT_NE(object.find("z"), nullptr);
   EXPECT_TRUE(object.find("z")->is_object());
   EXPECT_EQ(write_value(parsed.value()).view(), R"({"B":4,"a":5,"z":{"k":[true,null]},"ä":2})");
+}
+
+// Escapes after a long plain run, several escapes, keys with escapes, and a string left open
+// after an escape: the text decoded once into its reserved size, or the same error.
+TEST(JsonReader, StringsWithEscapesDecodeInOnePieceOrFailAsBefore) {
+  const std::string run(300, 'r');
+  const std::string text =
+      "{\"k\\u0065y\":\"" + run + "\\n" + run + "\\\"\\u00e9\\\\\",\"" + run + "\":\"\\t\"}";
+  auto parsed = parse_value(text);
+  ASSERT_TRUE(parsed.ok()) << error_text(parsed.error());
+  ASSERT_NE(parsed->find("key"), nullptr);
+  EXPECT_EQ(parsed->find("key")->as_string().view(), run + "\n" + run + "\"\xC3\xA9\\");
+  EXPECT_EQ(parsed->find(run)->as_string().view(), "\t");
+  EXPECT_EQ(parse_outcome("[\"ab\\n" + run), "EOF while parsing a string at line 1 column 306");
+  EXPECT_EQ(parse_outcome("[\"ab\\n\\"), "EOF while parsing a string at line 1 column 7");
+  EXPECT_EQ(parse_outcome("[\"ab\\n\\x\"]"), "invalid escape at line 1 column 8");
+}
+
+// Objects of a few keys and of many, keys out of order and repeated: sorted by bytes, the last
+// of each repeated key kept, whichever way the members were sorted.
+TEST(JsonReader, ObjectsOfAnySizeAreSortedWithTheLastDuplicate) {
+  for (const int keys : {3, 16, 17, 40}) {
+    std::string text = "{";
+    std::map<std::string, int> expected;
+    for (int i = 0; i < 2 * keys; ++i) {
+      const std::string key = "k" + std::to_string((i * 7) % keys);
+      if (i != 0) text += ',';
+      text += "\"" + key + "\":" + std::to_string(i);
+      expected[key] = i;
+    }
+    text += '}';
+    auto parsed = parse_value(text);
+    ASSERT_TRUE(parsed.ok());
+    std::vector<std::pair<std::string, std::uint64_t>> got;
+    for (const auto& member : parsed->as_object().members()) {
+      got.emplace_back(member.first, member.second.as_u64());
+    }
+    const std::vector<std::pair<std::string, std::uint64_t>> want(expected.begin(), expected.end());
+    EXPECT_EQ(got, want) << keys;
+  }
 }
 
 // Every container of a parsed tree gets its exact size: no spare capacity is left behind,

@@ -94,10 +94,12 @@ void append_utf8(std::uint32_t cp, char* out, std::size_t& n) {
 struct SecretSink {
   SecretText& out;
   void append(const char* data, std::size_t size) { out.append(data, size); }
+  void reserve_more(std::size_t size) { out.reserve(out.size() + size); }
 };
 struct PlainSink {
   std::string& out;
   void append(const char* data, std::size_t size) { out.append(data, size); }
+  void reserve_more(std::size_t size) { out.reserve(out.size() + size); }
 };
 
 // The decimal magnitude of a number text that std::from_chars found out of range: whether it
@@ -369,6 +371,19 @@ inline std::size_t scan_plain(std::string_view text, std::size_t pos, bool plain
   return pos;
 }
 
+// The index of the quote that closes a string whose escape starts at `i` (a backslash), or
+// the text size; nothing is checked on the way.
+std::size_t closing_quote_after_escape(std::string_view text, std::size_t i) {
+  const std::size_t size = text.size();
+  while (i < size) {
+    const char c = text[i];
+    if (c == '"') return i;
+    i += c == '\\' ? 2 : 1;
+    if (i < size) i = scan_plain(text, i, true);
+  }
+  return size;
+}
+
 }  // namespace
 
 template <class Sink>
@@ -377,6 +392,7 @@ bool Reader::string_body(Sink& out) {
   const std::size_t size = text_.size();
   std::size_t run_start = pos_;
   bool bad_utf8 = false;
+  bool reserved = false;
   while (true) {
     pos_ = scan_plain(text_, pos_, false);
     if (pos_ >= size) return fail_eof(kEofString);
@@ -398,6 +414,11 @@ bool Reader::string_body(Sink& out) {
       return true;
     }
     if (c != '\\') return fail_after(++pos_, kControl);
+    if (!reserved) {
+      // The decoded text is never longer than its raw bytes: one allocation for the string.
+      reserved = true;
+      out.reserve_more(closing_quote_after_escape(text_, pos_) - run_start);
+    }
     out.append(text_.data() + run_start, pos_ - run_start);
     ++pos_;
     if (pos_ >= size) return fail_eof(kEofString);

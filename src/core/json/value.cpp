@@ -40,8 +40,21 @@ void Object::assign_unordered(std::vector<Member> members) {
     ordered = members[i - 1].first < members[i].first;
   }
   if (!ordered) {
-    std::stable_sort(members.begin(), members.end(),
-                     [](const Member& a, const Member& b) { return a.first < b.first; });
+    if (members.size() <= 16) {
+      // Records have a dozen keys: an insertion sort in place (stable, no scratch buffer).
+      for (std::size_t i = 1; i < members.size(); ++i) {
+        if (!(members[i].first < members[i - 1].first)) continue;
+        Member moving = std::move(members[i]);
+        std::size_t j = i;
+        for (; j > 0 && moving.first < members[j - 1].first; --j) {
+          members[j] = std::move(members[j - 1]);
+        }
+        members[j] = std::move(moving);
+      }
+    } else {
+      std::stable_sort(members.begin(), members.end(),
+                       [](const Member& a, const Member& b) { return a.first < b.first; });
+    }
     // Keep the last of each run of equal keys.
     std::size_t out = 0;
     for (std::size_t i = 0; i < members.size(); ++i) {
