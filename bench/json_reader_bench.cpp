@@ -1,9 +1,12 @@
-// Reading a vault-sized JSON payload (10,000 entries, about 3 MB, generated here) into the value
-// tree, next to nlohmann::json::parse of the same bytes as the reference, in the same run.
-// Compare the bytes_per_second of BM_KelvoraParseValue with BM_NlohmannParse.
+// Reading vault-sized JSON payloads (1,000, 10,000 and 100,000 entries, generated here) into the
+// value tree, next to nlohmann::json::parse and simdjson's DOM parser of the same bytes as the
+// references, in the same run. BM_ReaderRatios times all three on each payload in turn and
+// prints `vs_nlohmann` (nlohmann time / ours: above 1 is faster) and `vs_simdjson`.
 
 #include <benchmark/benchmark.h>
 
+#include <simdjson.h>
+#include <chrono>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -50,10 +53,10 @@ void append_text(Lcg& random, std::size_t length, std::string& out) {
   out += '"';
 }
 
-std::string make_payload() {
+std::string make_payload(int entries = 10'000) {
   Lcg random;
   std::string out;
-  out.reserve(3'500'000);
+  out.reserve(static_cast<std::size_t>(entries) * 360);
   out += R"({"schemaVersion":1,"categories":[)";
   for (int c = 0; c < 20; ++c) {
     if (c != 0) out += ',';
@@ -64,7 +67,7 @@ std::string make_payload() {
     out += '}';
   }
   out += R"(],"entries":[)";
-  for (int e = 0; e < 10'000; ++e) {
+  for (int e = 0; e < entries; ++e) {
     if (e != 0) out += ',';
     out += R"({"id":)";
     append_uuid(random, out);
@@ -134,5 +137,49 @@ void BM_NlohmannParse(benchmark::State& state) {
                           static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_NlohmannParse)->Unit(benchmark::kMillisecond);
+
+void BM_ReaderRatios(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const std::string text = make_payload(static_cast<int>(state.range(0)));
+  const simdjson::padded_string padded(text);
+  simdjson::dom::parser simd_parser;
+  double ours = 0;
+  double nlohmann_seconds = 0;
+  double simd = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    {
+      auto value = kelvora::json::parse_value(text);
+      if (!value.ok()) state.SkipWithError("parse failed");
+      benchmark::DoNotOptimize(value);
+    }
+    const auto t1 = Clock::now();
+    {
+      auto value = nlohmann::json::parse(text);
+      benchmark::DoNotOptimize(value);
+    }
+    const auto t2 = Clock::now();
+    {
+      auto element = simd_parser.parse(padded);
+      if (element.error() != simdjson::SUCCESS) state.SkipWithError("simdjson failed");
+      benchmark::DoNotOptimize(element);
+    }
+    const auto t3 = Clock::now();
+    ours += std::chrono::duration<double>(t1 - t0).count();
+    nlohmann_seconds += std::chrono::duration<double>(t2 - t1).count();
+    simd += std::chrono::duration<double>(t3 - t2).count();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+  }
+  state.counters["ours_mb_per_s"] =
+      static_cast<double>(text.size()) * static_cast<double>(state.iterations()) / ours / 1e6;
+  state.counters["vs_nlohmann"] = nlohmann_seconds / ours;
+  state.counters["vs_simdjson"] = simd / ours;
+}
+BENCHMARK(BM_ReaderRatios)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

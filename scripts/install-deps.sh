@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev
   libssl-dev libargon2-dev libicu-dev libfmt-dev libbrotli-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev esbuild
-  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libsimdjson-dev
   # The fonts the page's style sheet names, which cover every symbol it shows.
   fonts-dejavu-core fonts-noto-color-emoji fonts-symbola fonts-wqy-microhei
 )
