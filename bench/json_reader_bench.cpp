@@ -4,6 +4,7 @@
 // prints `vs_nlohmann` (nlohmann time / ours: above 1 is faster) and `vs_simdjson`.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <simdjson.h>
 #include <chrono>
@@ -174,6 +175,10 @@ void BM_ReaderRatios(benchmark::State& state) {
       static_cast<double>(text.size()) * static_cast<double>(state.iterations()) / ours / 1e6;
   state.counters["vs_nlohmann"] = nlohmann_seconds / ours;
   state.counters["vs_simdjson"] = simd / ours;
+  // The process's peak so far (sizes run in ascending order, so it is this size's peak).
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_rss_mib"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 BENCHMARK(BM_ReaderRatios)
     ->Arg(1000)

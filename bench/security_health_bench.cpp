@@ -5,6 +5,7 @@
 // `reply_bytes`. The vault mixes strong, weak and shared passwords, old, recent and unknown ages.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <string>
@@ -95,6 +96,10 @@ void BM_SecurityHealthReport(benchmark::State& state) {
   state.counters["clone_ns_per_entry"] = clone_seconds * 1e9 / n;
   state.counters["ratio_to_clone"] = report_seconds / clone_seconds;
   state.counters["reply_bytes"] = static_cast<double>(reply_bytes);
+  // The process's peak so far (sizes run in ascending order, so it is this size's peak).
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_rss_mib"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 BENCHMARK(BM_SecurityHealthReport)
