@@ -6,16 +6,14 @@
 # The shipped program (KELVORA_BUILD/src/shell/gtk/kelvora) is tested for what needs no page
 # driving: exit statuses, window size, the page drawn. Page-driven tests use kelvora-gui-test, the
 # same program built with the test hooks (a page script from KELVORA_TEST_SCRIPT, reports on
-# stdout, short UI timers), configured here in its own folder KELVORA_BUILD-guitest. Each run gets
-# a fresh copy of the binary in a temporary folder (its KelvoraData lands there) and a temporary
-# HOME. Prints "N passed, N failed" and exits non-zero on any failure.
+# stdout, short UI timers), which the debug preset builds beside it. Each run gets a fresh copy of
+# the binary in a temporary folder (its KelvoraData lands there) and a temporary HOME. Prints
+# "N passed, N failed" and exits non-zero on any failure.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=${KELVORA_BUILD:-$root/build/debug}
-hooks_build="${build}-guitest"
-jobs=${KELVORA_GUI_JOBS:-4}
 
 passed=0
 failed=0
@@ -39,22 +37,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# --- build ------------------------------------------------------------------------------------
+# --- programs ---------------------------------------------------------------------------------
 
 app="$build/src/shell/gtk/kelvora"
-if [ ! -x "$app" ]; then
-  echo "window tests: $app is missing (build the debug preset first)" >&2
-  exit 1
-fi
-echo "-- building the test variant in $hooks_build"
-if ! cmake -S "$root" -B "$hooks_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVORA_WERROR=ON \
-  -DKELVORA_GUI_TEST_HOOKS=ON -DKELVORA_BUILD_TESTS=OFF >"$work/configure.log" 2>&1 ||
-  ! cmake --build "$hooks_build" -j "$jobs" --target kelvora-gui-test >"$work/build.log" 2>&1; then
-  cat "$work/configure.log" "$work/build.log" >&2
-  echo "window tests: the test variant did not build" >&2
-  exit 1
-fi
-test_app="$hooks_build/src/shell/gtk/kelvora-gui-test"
+test_app="$build/src/shell/gtk/kelvora-gui-test"
+for program in "$app" "$test_app"; do
+  if [ ! -x "$program" ]; then
+    echo "window tests: $program is missing (build the debug preset first)" >&2
+    exit 1
+  fi
+done
 cc -O1 -o "$work/close_window" "$here/close_window.c" -lX11 || exit 1
 
 # --- display ----------------------------------------------------------------------------------
