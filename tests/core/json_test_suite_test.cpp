@@ -26,9 +26,9 @@ struct SuiteFile {
 
 std::vector<SuiteFile> suite_files(char prefix) {
   std::vector<SuiteFile> files;
-  const auto root = kelvora::testing::testdata_dir();
+  const auto root = kelvora::testing::testdata_set("json-test-suite");
   if (!root) return files;
-  const auto dir = *root / "json-test-suite" / "test_parsing";
+  const auto dir = *root / "test_parsing";
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) return files;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {

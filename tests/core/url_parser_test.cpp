@@ -50,9 +50,9 @@ std::string member(const json::Value& test, std::string_view key) {
 }
 
 TEST(UrlParserTest, WhatwgTestSetWithoutABase) {
-  const auto dir = kelvora::testing::testdata_dir();
-  if (!dir) GTEST_SKIP() << "shared test data not found (set KELVORA_TESTDATA)";
-  std::ifstream file(*dir / "whatwg-url" / "urltestdata.json", std::ios::binary);
+  const auto dir = kelvora::testing::testdata_set("whatwg-url");
+  if (!dir) GTEST_SKIP() << "whatwg-url test data not found (set KELVORA_TESTDATA)";
+  std::ifstream file(*dir / "urltestdata.json", std::ios::binary);
   if (!file) GTEST_SKIP() << "whatwg-url/urltestdata.json not found";
   std::stringstream buffer;
   buffer << file.rdbuf();

@@ -67,10 +67,9 @@ TEST(CsvReaderTest, JoinedFieldsAfterALongOneKeepOnlyTheirOwnBytes) {
 // The public CSV test set, read through the reader and compared with its expected objects.
 // Cases whose answer differs in this dialect are listed with the reason.
 TEST(CsvReaderTest, CsvSpectrum) {
-  const auto dir = kelvora::testing::testdata_dir();
-  if (!dir) GTEST_SKIP() << "shared test data not found (set KELVORA_TESTDATA)";
-  const auto root = *dir / "csv-spectrum";
-  if (!std::filesystem::is_directory(root)) GTEST_SKIP() << "csv-spectrum not found";
+  const auto dir = kelvora::testing::testdata_set("csv-spectrum");
+  if (!dir) GTEST_SKIP() << "csv-spectrum test data not found (set KELVORA_TESTDATA)";
+  const auto root = *dir;
   int compared = 0;
   for (const auto& file : std::filesystem::directory_iterator(root / "csvs")) {
     const std::string name = file.path().stem().string();

@@ -1,5 +1,7 @@
 #include "test_paths.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -18,7 +20,22 @@ std::optional<std::filesystem::path> testdata_dir() {
   return dir;
 }
 
-std::filesystem::path binary_dir() { return KELVORA_BINARY_DIR; }
+std::optional<std::filesystem::path> testdata_set(std::string_view name) {
+  if (const auto dir = testdata_dir()) {
+    std::filesystem::path set = *dir / name;
+    std::error_code ec;
+    if (std::filesystem::is_directory(set, ec)) return set;
+  }
+  const char* ci = std::getenv("CI");
+  if (ci != nullptr && std::string_view(ci) == "true") {
+    ADD_FAILURE() << "test data set " << name << " is missing (set KELVORA_TESTDATA)";
+  }
+  return std::nullopt;
+}
+
+std::filesystem::path binary_dir() {
+  return KELVORA_BINARY_DIR;
+}
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "kelvora-test-XXXXXX").string();

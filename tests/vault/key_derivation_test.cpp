@@ -39,9 +39,9 @@ SecretText password_from(const std::vector<std::uint8_t>& bytes) {
 }
 
 std::optional<testing::VectorJson> vectors(const std::string& name) {
-  auto dir = testing::testdata_dir();
+  auto dir = testing::testdata_set("argon2-kats");
   if (!dir) return std::nullopt;
-  return testing::read_vector_json((*dir / "argon2-kats" / name).string());
+  return testing::read_vector_json((*dir / name).string());
 }
 
 TEST(KeyDerivation, MatchesArgon2idVectorsWithoutSecret) {
@@ -118,7 +118,7 @@ TEST(KeyDerivation, LinkedLibraryMatchesTheReferenceVector) {
   ASSERT_EQ(argon2_ctx(&context, Argon2_id), ARGON2_OK);
   EXPECT_EQ(out, from_hex((*v)["tagHex"].text));
 
-  std::ifstream kat(*testing::testdata_dir() / "argon2-kats" / "kats" / "argon2id");
+  std::ifstream kat(*testing::testdata_set("argon2-kats") / "kats" / "argon2id");
   std::stringstream text;
   text << kat.rdbuf();
   const std::string hex = (*v)["tagHex"].text;

@@ -28,10 +28,9 @@ std::array<std::uint8_t, 12> nonce_from(const std::vector<std::uint8_t>& bytes) 
 // Every AES-256-GCM case with a 96-bit nonce and a 128-bit tag: valid ones decrypt to the message
 // and encrypt to the same ciphertext and tag; invalid ones are refused.
 TEST(PayloadEncryption, WycheproofAes256Gcm) {
-  auto dir = testing::testdata_dir();
+  auto dir = testing::testdata_set("wycheproof");
   if (!dir) GTEST_SKIP() << "wycheproof test data not found";
-  auto file = testing::read_vector_json(
-      (*dir / "wycheproof" / "testvectors_v1" / "aes_gcm_test.json").string());
+  auto file = testing::read_vector_json((*dir / "testvectors_v1" / "aes_gcm_test.json").string());
   if (!file) GTEST_SKIP() << "aes_gcm_test.json not found";
   int valid = 0, invalid = 0;
   for (const auto& group : (*file)["testGroups"].items) {

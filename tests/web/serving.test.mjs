@@ -68,11 +68,14 @@ test('the page starts under the policy without a violation and shows the unlock 
 });
 
 test('the policy blocks inline script, and the test sees the violation', async () => {
-  const relay = new Relay();
-  const session = await suite.open(relay, { waitForAuth: false });
+  // Opened directly: the program's page would first ask for its build information, and an
+  // answer arriving while the test navigated away raced the navigation.
+  const session = await suite.open(new Relay(), { path: '/inline.html', waitForAuth: false, clock: false });
   try {
-    await session.page.goto(`${suite.server.origin}/inline.html`);
-    await session.page.waitForFunction(() => window.__cspViolations.length > 0);
+    // Either the script was refused (and the violation reported) or it ran.
+    await session.page.waitForFunction(
+      () => window.__cspViolations.length > 0 || document.getElementById('p').textContent !== 'static',
+    );
     assert.equal(await session.page.textContent('#p'), 'static');
     const violations = await session.violations();
     assert.match(violations[0], /^script-src/);

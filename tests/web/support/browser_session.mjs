@@ -69,8 +69,12 @@ export class BrowserSuite {
   }
 
   // Opens the page. Options: relay (required), clock (install the fake clock, default true),
-  // storage (local storage entries set before the page's script runs).
-  async open(relay, { clock = true, storage = {}, waitForAuth = true, dialogs = [], initScripts = [] } = {}) {
+  // storage (local storage entries set before the page's script runs), path (another page of the
+  // server's instead of index.html).
+  async open(
+    relay,
+    { clock = true, storage = {}, waitForAuth = true, dialogs = [], initScripts = [], path = '/index.html' } = {},
+  ) {
     const context = await this.browser.newContext({ viewport: { width: 1200, height: 800 } });
     const page = await context.newPage();
     const session = new PageSession(context, page, relay, this.server);
@@ -88,7 +92,7 @@ export class BrowserSuite {
       }, storage);
     }
     if (clock) await page.clock.install({ time: FIXED_START });
-    await page.goto(`${this.server.origin}/index.html`);
+    await page.goto(`${this.server.origin}${path}`);
     if (waitForAuth) await page.waitForSelector('section.auth #master');
     return session;
   }
