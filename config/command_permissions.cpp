@@ -3,26 +3,22 @@
 #include <algorithm>
 #include <array>
 
+#include "config/bridge_commands.h"
+
 namespace kelvora::config {
 
 namespace {
 
-// Sorted by bytes, so that a lookup is a binary search.
-constexpr std::array<std::string_view, 22> kGrantedCommands = {
-    "add_category",           "add_or_update_entry",
-    "copy_entry_password",    "copy_secret",
-    "create_vault",           "delete_category",
-    "delete_entry",           "export_csv_requested",
-    "export_json_requested",  "generate_advanced_password",
-    "generate_passphrase",    "generate_password",
-    "get_build_info",         "get_entry_detail",
-    "import_file_requested",  "lock_vault",
-    "open_entry_url",         "password_generator_info",
-    "rename_category",        "reveal_entry_password",
-    "security_health_report", "unlock_vault",
-};
+// The bridge's commands sorted by bytes, so that a lookup is a binary search.
+constexpr std::array kGrantedCommands = [] {
+  std::array names = kBridgeCommands;
+  std::sort(names.begin(), names.end());
+  return names;
+}();
 
-static_assert(std::is_sorted(kGrantedCommands.begin(), kGrantedCommands.end()));
+static_assert(std::adjacent_find(kGrantedCommands.begin(), kGrantedCommands.end()) ==
+                  kGrantedCommands.end(),
+              "a command is named twice");
 
 std::string permission_name(std::string_view prefix, std::string_view command) {
   std::string name(prefix);

@@ -1,7 +1,9 @@
 #include "shell/command_table.h"
 
 #include <array>
+#include <cstddef>
 
+#include "config/bridge_commands.h"
 #include "shell/build_info.h"
 #include "shell/clipboard_commands.h"
 #include "shell/interchange_commands.h"
@@ -14,32 +16,44 @@ namespace kelvora::shell {
 
 namespace {
 
-// One line per command, in the bridge's documented order; each slice adds its own line when its
-// command lands. `true` marks the commands that run on the task pool (they may show a dialog).
-constexpr std::array kCommands = {
-    CommandSpec{"lock_vault", false, &run_lock_vault},
-    CommandSpec{"copy_secret", false, &run_copy_secret},
-    CommandSpec{"copy_entry_password", false, &run_copy_entry_password},
-    CommandSpec{"add_category", false, &run_add_category},
-    CommandSpec{"rename_category", false, &run_rename_category},
-    CommandSpec{"get_entry_detail", false, &run_get_entry_detail},
-    CommandSpec{"reveal_entry_password", false, &run_reveal_entry_password},
-    CommandSpec{"add_or_update_entry", false, &run_add_or_update_entry},
-    CommandSpec{"generate_password", false, &run_generate_password},
-    CommandSpec{"password_generator_info", false, &run_password_generator_info},
-    CommandSpec{"generate_advanced_password", false, &run_generate_advanced_password},
-    CommandSpec{"generate_passphrase", false, &run_generate_passphrase},
-    CommandSpec{"security_health_report", false, &run_security_health_report},
-    CommandSpec{"get_build_info", false, &run_get_build_info},
-    CommandSpec{"create_vault", true, &run_create_vault},
-    CommandSpec{"unlock_vault", true, &run_unlock_vault},
-    CommandSpec{"delete_entry", true, &run_delete_entry},
-    CommandSpec{"delete_category", true, &run_delete_category},
-    CommandSpec{"export_json_requested", true, &run_export_json_requested},
-    CommandSpec{"export_csv_requested", true, &run_export_csv_requested},
-    CommandSpec{"import_file_requested", true, &run_import_file_requested},
-    CommandSpec{"open_entry_url", true, &run_open_entry_url},
+struct CommandBody {
+  bool asynchronous;  // runs on the task pool (it may show a dialog)
+  CommandHandler handler;
 };
+
+// Each command's body, in the order of config::kBridgeCommands (the names live there only).
+constexpr std::array<CommandBody, config::kBridgeCommands.size()> kBodies = {{
+    {false, &run_lock_vault},
+    {false, &run_copy_secret},
+    {false, &run_copy_entry_password},
+    {false, &run_add_category},
+    {false, &run_rename_category},
+    {false, &run_get_entry_detail},
+    {false, &run_reveal_entry_password},
+    {false, &run_add_or_update_entry},
+    {false, &run_generate_password},
+    {false, &run_password_generator_info},
+    {false, &run_generate_advanced_password},
+    {false, &run_generate_passphrase},
+    {false, &run_security_health_report},
+    {false, &run_get_build_info},
+    {true, &run_create_vault},
+    {true, &run_unlock_vault},
+    {true, &run_delete_entry},
+    {true, &run_delete_category},
+    {true, &run_export_json_requested},
+    {true, &run_export_csv_requested},
+    {true, &run_import_file_requested},
+    {true, &run_open_entry_url},
+}};
+
+constexpr std::array kCommands = [] {
+  std::array<CommandSpec, kBodies.size()> table{};
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    table[i] = CommandSpec{config::kBridgeCommands[i], kBodies[i].asynchronous, kBodies[i].handler};
+  }
+  return table;
+}();
 
 }  // namespace
 
