@@ -787,8 +787,13 @@ TEST_F(StaleFiles, KeptLeftoversAreNeverOverwritten) {
   ASSERT_TRUE(save_vault(*session_, random_).ok());
   earlier_state(".bak.old", "second");
   ASSERT_TRUE(save_vault(*session_, random_).ok());
+  // Read file by file: kept() names both "{stamp}" when the saves fell in different seconds.
   std::multiset<std::string> kept_contents;
-  for (const auto& [name, holds] : kept()) kept_contents.insert(holds);
+  for (const auto& item : std::filesystem::directory_iterator(dir_)) {
+    if (item.path().filename().string().starts_with("kelvora.kvl.bak.old.")) {
+      kept_contents.insert(testing::content_of(item.path().string(), session_->vault_key));
+    }
+  }
   EXPECT_EQ(kept_contents, (std::multiset<std::string>{"first", "second"}));
   EXPECT_EQ(content(""), "new");
 
