@@ -21,7 +21,14 @@ pids_to_stop=()
 work=$(mktemp -d /tmp/kelvora-gui.XXXXXX)
 
 pass() { passed=$((passed + 1)); echo "  ok   $1"; }
-fail() { failed=$((failed + 1)); echo "  FAIL $1${2:+: $2}"; }
+fail() {
+  failed=$((failed + 1))
+  echo "  FAIL $1${2:+: $2}"
+  # A sanitizer report of the program under test, in full.
+  if [ -n "${run_dir:-}" ] && grep -q -e 'ERROR: AddressSanitizer' -e 'ERROR: LeakSanitizer' -e 'runtime error:' "$run_dir/err.log" 2>/dev/null; then
+    sed -n '/ERROR: \(Address\|Leak\)Sanitizer\|runtime error:/,$p' "$run_dir/err.log" | head -n 80
+  fi
+}
 check() { # check NAME CONDITION-EXIT-STATUS [DETAIL]
   if [ "$2" -eq 0 ]; then pass "$1"; else fail "$1" "${3:-}"; fi
 }
@@ -79,6 +86,8 @@ export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share
   XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/runtime
 export GTK_USE_PORTAL=0 NO_AT_BRIDGE=1 GDK_BACKEND=x11 DBUS_SESSION_BUS_ADDRESS=disabled: GSETTINGS_BACKEND=memory
 export WEBKIT_DISABLE_DMABUF_RENDERER=1 LIBGL_ALWAYS_SOFTWARE=1
+# The debug program runs under ASan+UBSan (see ubsan.supp for the one suppression).
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}:suppressions=$here/ubsan.supp"
 unset WEBKIT_INSPECTOR_SERVER WEBKIT_INSPECTOR_HTTP_SERVER KELVORA_TEST_SCRIPT
 
 # The stand-in default browser: records the address it is given.
@@ -137,32 +146,52 @@ launch() {
   start "$@"
 }
 
-# find_window PATTERN [SECONDS]: the first visible window whose name matches.
+# The waits below end when what they wait for has happened or can no longer happen (the program
+# ended), not after a guess at how fast the machine is. A wait still open after hang_seconds is a
+# hang, reported as a failure.
+hang_seconds=${KELVORA_GUI_HANG_SECONDS:-300}
+
+# find_window PATTERN: the first visible window of that name, once the program shows it.
 find_window() {
-  local pattern=$1 limit=${2:-20} found
-  for _ in $(seq $((limit * 5))); do
+  local pattern=$1 found
+  local deadline=$((SECONDS + hang_seconds))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     found=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n 1)
     if [ -n "$found" ]; then echo "$found"; return 0; fi
+    kill -0 "$app_pid" 2>/dev/null || return 1
     sleep 0.2
   done
   return 1
 }
 
-# wait_output PATTERN [SECONDS]: waits until the app's stdout has a line matching the pattern.
+# wait_output PATTERN [COUNT]: waits until the app's stdout has COUNT (default 1) lines matching
+# the pattern.
 wait_output() {
-  local pattern=$1 limit=${2:-20}
-  for _ in $(seq $((limit * 10))); do
-    grep -q -- "$pattern" "$run_dir/out.log" 2>/dev/null && return 0
-    kill -0 "$app_pid" 2>/dev/null || { grep -q -- "$pattern" "$run_dir/out.log" 2>/dev/null; return; }
+  local pattern=$1 count=${2:-1}
+  local deadline=$((SECONDS + hang_seconds))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    [ "$(grep -c -- "$pattern" "$run_dir/out.log" 2>/dev/null)" -ge "$count" ] && return 0
+    kill -0 "$app_pid" 2>/dev/null || { [ "$(grep -c -- "$pattern" "$run_dir/out.log" 2>/dev/null)" -ge "$count" ]; return; }
     sleep 0.1
+  done
+  return 1
+}
+
+# wait_clipboard TEXT: waits until the clipboard holds TEXT (empty: until it is emptied).
+wait_clipboard() {
+  local deadline=$((SECONDS + hang_seconds))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    [ "$(clipboard_text)" = "$1" ] && return 0
+    kill -0 "$app_pid" 2>/dev/null || return 1
+    sleep 0.2
   done
   return 1
 }
 
 # wait_exit [SECONDS]: the app's exit status, or 124 when it is still running (it is then killed).
 wait_exit() {
-  local limit=${1:-15}
-  for _ in $(seq $((limit * 10))); do
+  local deadline=$((SECONDS + hang_seconds))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     if ! kill -0 "$app_pid" 2>/dev/null; then
       wait "$app_pid"
       return $?
@@ -176,7 +205,7 @@ wait_exit() {
 
 close_app() { # close_app WINDOW: closes it as a window manager would; returns the exit status
   "$work/close_window" "$1"
-  wait_exit 15
+  wait_exit
 }
 
 # The page script's checks: every {"name":..,"ok":..} report becomes one test result.
@@ -213,7 +242,7 @@ geometry() { # geometry WINDOW -> "WIDTHxHEIGHT"
 echo "-- the shipped program"
 
 launch "$app" close-status
-if window=$(find_window '^Kelvora$' 30); then
+if window=$(find_window '^Kelvora$'); then
   pass "the main window appears, titled Kelvora"
   check "the web view profile is KelvoraData/WebView2 beside the executable, private" \
     "$([ -d "$run_dir/KelvoraData/WebView2" ] && [ "$(stat -c %a "$run_dir/KelvoraData/WebView2")" = 700 ]; echo $?)"
@@ -228,10 +257,14 @@ if window=$(find_window '^Kelvora$' 30); then
   xdotool windowsize "$window" 1000 700
   sleep 1
 
-  # The page is drawn: a screenshot of the screen is not one flat colour.
-  sleep 3
-  import -window root "$work/screen.png" 2>/dev/null
-  colours=$(convert "$work/screen.png" -crop 1000x700+0+0 -format '%k' info: 2>/dev/null || echo 0)
+  # The page is drawn: a screenshot of the screen is not one flat colour (taken until it is).
+  deadline=$((SECONDS + hang_seconds))
+  colours=0
+  while [ "${colours:-0}" -le 8 ] && [ "$SECONDS" -lt "$deadline" ]; do
+    import -window root "$work/screen.png" 2>/dev/null
+    colours=$(convert "$work/screen.png" -crop 1000x700+0+0 -format '%k' info: 2>/dev/null || echo 0)
+    [ "${colours:-0}" -le 8 ] && sleep 0.5
+  done
   check "the page is drawn in the window (screenshot: $work/screen.png kept as build/gui-screen.png)" \
     "$([ "${colours:-0}" -gt 8 ]; echo $?)" "$colours colours"
   cp "$work/screen.png" "$build/gui-screen.png" 2>/dev/null
@@ -247,7 +280,7 @@ fi
 prepare "$app" blocked
 : >"$run_dir/KelvoraData"
 start
-wait_exit 20
+wait_exit
 status=$?
 check "KelvoraData as a regular file ends the program with status 101" "$([ "$status" -eq 101 ]; echo $?)" "status $status"
 check "... and the report names the system error" \
@@ -258,7 +291,7 @@ check "... and no window was shown" "$([ -z "$(xdotool search --name '^Kelvora$'
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 prepare "$app" inspector
 WEBKIT_INSPECTOR_HTTP_SERVER="127.0.0.1:$port" WEBKIT_INSPECTOR_SERVER="127.0.0.1:$port" start
-if window=$(find_window '^Kelvora$' 30); then
+if window=$(find_window '^Kelvora$'); then
   sleep 2
   listening=$(python3 -c "import socket,sys; s=socket.socket(); sys.exit(0 if s.connect_ex(('127.0.0.1',$port)) else 1)"; echo $?)
   check "with WEBKIT_INSPECTOR_*SERVER set, nothing listens on the inspector port" "$listening"
@@ -271,14 +304,14 @@ fi
 
 echo "-- the start-up error box"
 KELVORA_TEST_STARTUP_ERROR="Bandomoji paleidimo klaida: 100% tikra" launch "$test_app" startup-error
-if box=$(find_window '^Kelvora paleidimo klaida$' 20); then
+if box=$(find_window '^Kelvora paleidimo klaida$'); then
   pass "a start-up error is shown in a box titled \"Kelvora paleidimo klaida\""
   check "... with no main window" "$([ -z "$(xdotool search --onlyvisible --name '^Kelvora$' 2>/dev/null)" ]; echo $?)"
   sleep 0.5
   check "... and the program still runs while the box stands" "$(kill -0 "$app_pid" 2>/dev/null; echo $?)"
   xdotool windowfocus --sync "$box" 2>/dev/null
   xdotool key Return 2>/dev/null
-  wait_exit 10
+  wait_exit
   status=$?
   check "dismissing the box ends the program with status 1" "$([ "$status" -eq 1 ]; echo $?)" "status $status"
   check "... with nothing on stderr and no profile folder" \
@@ -290,13 +323,13 @@ fi
 
 echo "-- the command bridge"
 launch "$test_app" bridge bridge.js
-if wait_output '"note":"done"' 40; then
+if wait_output '"note":"done"'; then
   collect_reports
 else
   collect_reports
   fail "the bridge script ran to its end" "$(tail -c 500 "$run_dir/out.log") $(tail -c 500 "$run_dir/err.log")"
 fi
-window=$(find_window '^Kelvora$' 5) && close_app "$window" >/dev/null
+window=$(find_window '^Kelvora$') && close_app "$window" >/dev/null
 
 echo "-- links and navigation"
 server_log="$work/server.log"
@@ -304,16 +337,16 @@ port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); pr
 python3 -m http.server "$port" --bind 127.0.0.1 --directory "$work" >"$server_log" 2>&1 &
 pids_to_stop+=("$!")
 launch "$test_app" links links.js "__PORT__=$port"
-if wait_output '"note":"ready"' 40 && window=$(find_window '^Kelvora$' 10); then
-  wait_output '"note":"after-script-navigation"' 10
+if wait_output '"note":"ready"' && window=$(find_window '^Kelvora$'); then
+  wait_output '"note":"after-script-navigation"'
   check "a script navigation to another address is refused" \
     "$([ "$(note_detail after-script-navigation)" = "kelvora://localhost/index.html" ]; echo $?)" "$(note_detail after-script-navigation)"
   xdotool mousemove --window "$window" 150 50 click 1
-  sleep 2.5
+  wait_output '"note":"after-click"' 1
   check "a clicked link does not navigate" \
     "$([ "$(note_detail after-click)" = "kelvora://localhost/index.html" ]; echo $?)" "$(note_detail after-click)"
   xdotool mousemove --window "$window" 150 250 click 1
-  sleep 1
+  wait_output '"note":"after-click"' 2
   xdotool mousemove --window "$window" 150 250 click 2
   sleep 2.5
   clicks=$(sed -n 's/^TEST \({"note":"after-click".*\)$/\1/p' "$run_dir/out.log" | jq -r .detail | sort -u)
@@ -336,23 +369,23 @@ fi
 echo "-- clipboard"
 secret="Kelvora-Test-$RANDOM-secret"
 KELVORA_TEST_UI_TIMER_SECONDS=4 launch "$test_app" clip-clear clipboard.js "__SECRET__=$secret"
-if wait_output '"note":"copied"' 40; then
+if wait_output '"note":"copied"'; then
   collect_reports
   check "the copied text is on the clipboard" "$([ "$(clipboard_text)" = "$secret" ]; echo $?)" "$(clipboard_text)"
   targets=$(xclip -o -selection clipboard -t TARGETS 2>/dev/null)
   check "the clipboard offers x-kde-passwordManagerHint" "$(grep -qx 'x-kde-passwordManagerHint' <<<"$targets"; echo $?)" "$targets"
   check "... with the value secret" \
     "$([ "$(xclip -o -selection clipboard -t x-kde-passwordManagerHint 2>/dev/null)" = secret ]; echo $?)"
-  sleep 6
+  wait_clipboard ""
   check "the clipboard is cleared after the delay when it still holds the copy" \
     "$([ -z "$(clipboard_text)" ]; echo $?)" "$(clipboard_text)"
 else
   fail "copy_secret ran" "$(tail -c 500 "$run_dir/err.log")"
 fi
-window=$(find_window '^Kelvora$' 5) && close_app "$window" >/dev/null
+window=$(find_window '^Kelvora$') && close_app "$window" >/dev/null
 
 KELVORA_TEST_UI_TIMER_SECONDS=4 launch "$test_app" clip-keep clipboard.js "__SECRET__=$secret"
-if wait_output '"note":"copied"' 40; then
+if wait_output '"note":"copied"'; then
   printf 'something the user copied' | xclip -i -selection clipboard
   sleep 6
   check "a text the user copied since is left alone" \
@@ -360,38 +393,38 @@ if wait_output '"note":"copied"' 40; then
 else
   fail "copy_secret ran (second run)" "$(tail -c 500 "$run_dir/err.log")"
 fi
-window=$(find_window '^Kelvora$' 5) && close_app "$window" >/dev/null
+window=$(find_window '^Kelvora$') && close_app "$window" >/dev/null
 
 KELVORA_TEST_UI_TIMER_SECONDS=4 launch "$test_app" clip-same clipboard.js "__SECRET__=$secret"
-if wait_output '"note":"copied"' 40; then
+if wait_output '"note":"copied"'; then
   # Another program now owns the clipboard with exactly our text: read back, matched, emptied.
   printf '%s' "$secret" | xclip -i -selection clipboard
-  sleep 6
+  wait_clipboard ""
   check "the same text re-copied by another program is still cleared" "$([ -z "$(clipboard_text)" ]; echo $?)" "$(clipboard_text)"
 else
   fail "copy_secret ran (third run)" "$(tail -c 500 "$run_dir/err.log")"
 fi
-window=$(find_window '^Kelvora$' 5) && close_app "$window" >/dev/null
+window=$(find_window '^Kelvora$') && close_app "$window" >/dev/null
 
 echo "-- native dialogs"
 launch "$test_app" unlock-dialog unlock_dialog.js
-if wait_output '"note":"asking"' 40 && dialog=$(find_window 'Atidaryti Kelvora seifą' 15); then
+if wait_output '"note":"asking"' && dialog=$(find_window 'Atidaryti Kelvora seifą'); then
   pass "unlock_vault shows the open dialog"
   xdotool windowfocus --sync "$dialog" 2>/dev/null
   xdotool key --window "$dialog" Escape 2>/dev/null
-  wait_output '"note":"first"' 15
+  wait_output '"note":"first"'
   first=$(note_detail first)
   check "a cancelled dialog rejects with the bare cancellation text" \
     "$([ "$first" = '{"ok":false,"error":"Seifo failo pasirinkimas atšauktas"}' ]; echo $?)" "$first"
   printf 'not a vault' >"$work/picked.kvl"
-  if dialog=$(find_window 'Atidaryti Kelvora seifą' 15); then
+  if dialog=$(find_window 'Atidaryti Kelvora seifą'); then
     xdotool windowfocus --sync "$dialog" 2>/dev/null
     xdotool key --window "$dialog" ctrl+l 2>/dev/null
     sleep 0.5
     xdotool type --window "$dialog" --delay 20 "$work/picked.kvl" 2>/dev/null
     sleep 0.5
     xdotool key --window "$dialog" Return 2>/dev/null
-    wait_output '"note":"second"' 15
+    wait_output '"note":"second"'
     second=$(note_detail second)
     check "a picked file is handed to the command (which then reads it)" \
       "$(jq -e '.ok == false and (.error | type == "string") and (.error | test("atšauktas") | not)' <<<"$second" >/dev/null; echo $?)" "$second"
@@ -404,30 +437,32 @@ if wait_output '"note":"asking"' 40 && dialog=$(find_window 'Atidaryti Kelvora s
 else
   fail "unlock_vault shows the open dialog" "$(tail -c 300 "$run_dir/out.log") $(tail -c 300 "$run_dir/err.log")"
 fi
-window=$(find_window '^Kelvora$' 5) && close_app "$window" >/dev/null
+window=$(find_window '^Kelvora$') && close_app "$window" >/dev/null
 
 echo "-- opening an entry's address"
 : >"$opened"
 launch "$test_app" open-url open_url.js
-if wait_output '"note":"creating"' 40 && dialog=$(find_window 'Sukurti Kelvora seifą' 15); then
+if wait_output '"note":"creating"' && dialog=$(find_window 'Sukurti Kelvora seifą'); then
   xdotool windowfocus --sync "$dialog" 2>/dev/null
   xdotool key --window "$dialog" ctrl+a 2>/dev/null
   xdotool type --window "$dialog" --delay 20 "$work/open-url.kvl" 2>/dev/null
   xdotool key --window "$dialog" Return 2>/dev/null
-  if wait_output '"note":"asking-no"' 60 && question=$(find_window '^Open website$' 15); then
+  if wait_output '"note":"asking-no"' && question=$(find_window '^Open website$'); then
     pass "the question is shown in the page's language"
     xdotool windowfocus --sync "$question" 2>/dev/null
     # Keys for the questions go through XTEST to the focused dialog, as a keyboard's would: a
     # synthetic (XSendEvent) Escape also reaches the next question and closes it.
     xdotool key Escape 2>/dev/null
-    wait_output '"note":"asking-yes"' 15
+    wait_output '"note":"asking-yes"'
     sleep 1
     check "answering No starts no browser" "$([ ! -s "$opened" ]; echo $?)" "$(cat "$opened")"
-    if question=$(find_window '^Open website$' 15); then
+    if question=$(find_window '^Open website$'); then
       xdotool windowfocus --sync "$question" 2>/dev/null
       xdotool key alt+y 2>/dev/null
-      wait_output '"note":"done"' 15
-      sleep 2
+      wait_output '"note":"done"'
+      # The browser is started apart from the reply: wait for it to have written the address.
+      deadline=$((SECONDS + hang_seconds))
+      while [ ! -s "$opened" ] && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.2; done
       check "answering Yes hands the normalised address to the default browser" \
         "$([ "$(cat "$opened" 2>/dev/null)" = "http://example.test/" ]; echo $?)" "$(cat "$opened" 2>/dev/null)"
     else
@@ -441,27 +476,27 @@ if wait_output '"note":"creating"' 40 && dialog=$(find_window 'Sukurti Kelvora s
 else
   fail "create_vault shows the save dialog" "$(tail -c 400 "$run_dir/out.log") $(tail -c 300 "$run_dir/err.log")"
 fi
-window=$(find_window '^Kelvora$' 5) && close_app "$window" >/dev/null
+window=$(find_window '^Kelvora$') && close_app "$window" >/dev/null
 
 echo "-- the web process ends unexpectedly"
 secret="Kelvora-Crash-$RANDOM-secret"
 launch "$test_app" crash crash.js "__SECRET__=$secret"
-if wait_output '"note":"creating"' 40 && dialog=$(find_window 'Sukurti Kelvora seifą' 15); then
+if wait_output '"note":"creating"' && dialog=$(find_window 'Sukurti Kelvora seifą'); then
   xdotool windowfocus --sync "$dialog" 2>/dev/null
   xdotool key --window "$dialog" ctrl+a 2>/dev/null
   xdotool type --window "$dialog" --delay 20 "$work/crash.kvl" 2>/dev/null
   xdotool key --window "$dialog" Return 2>/dev/null
-  if wait_output '"note":"open"' 60; then
+  if wait_output '"note":"open"'; then
     check "the copied secret is on the clipboard before the crash" "$([ "$(clipboard_text)" = "$secret" ]; echo $?)"
     web_pid=$(ps -o pid=,comm= --ppid "$app_pid" | awk '$2 ~ /^WebKitWebProces/ {print $1}' | head -n 1)
     if [ -n "$web_pid" ]; then
       kill -KILL "$web_pid"
-      if wait_output '"note":"reloaded"' 30; then
+      if wait_output '"note":"reloaded"'; then
         pass "the page is reloaded after the web process ended"
       else
         fail "the page is reloaded after the web process ended" "$(tail -c 300 "$run_dir/err.log")"
       fi
-      sleep 1
+      wait_clipboard ""
       check "... and the copied secret was cleared from the clipboard" "$([ -z "$(clipboard_text)" ]; echo $?)" "$(clipboard_text)"
     else
       fail "the web process is found" "$(ps -o pid=,comm= --ppid "$app_pid")"
@@ -472,7 +507,7 @@ else
   collect_reports
   fail "create_vault shows the save dialog (crash test)" "$(tail -c 300 "$run_dir/out.log")"
 fi
-window=$(find_window '^Kelvora$' 5) && close_app "$window" >/dev/null
+window=$(find_window '^Kelvora$') && close_app "$window" >/dev/null
 
 echo "-- glyphs"
 launch "$test_app" glyphs glyphs.js
@@ -486,8 +521,8 @@ window=$(find_window '^Kelvora$' 5) && close_app "$window" >/dev/null
 
 echo "-- page dialogs"
 KELVORA_TEST_SCRIPT_DIALOG_SECONDS=3 launch "$test_app" script-dialog script_dialog.js
-if wait_output '"note":"alerting"' 40; then
-  if wait_output '"note":"alert-returned"' 15; then
+if wait_output '"note":"alerting"'; then
+  if wait_output '"note":"alert-returned"'; then
     pass "an alert standing for the time limit is closed by the shell"
   else
     fail "an alert standing for the time limit is closed by the shell"
@@ -495,7 +530,7 @@ if wait_output '"note":"alerting"' 40; then
 else
   fail "the alert script ran" "$(tail -c 300 "$run_dir/err.log")"
 fi
-window=$(find_window '^Kelvora$' 5) && close_app "$window" >/dev/null
+window=$(find_window '^Kelvora$') && close_app "$window" >/dev/null
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

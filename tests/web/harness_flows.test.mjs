@@ -325,24 +325,15 @@ describe('addresses against the real back end', () => {
     try {
       await ctx.harness.dialogs([{ yes: true }]);
       await row_button(page, 'Bank login', 'data-open-url').click();
-      await ctx.relay.wait_for_call('open_entry_url');
-      const deadline = Date.now() + 10000;
-      let opened = [];
-      while (opened.length === 0 && Date.now() < deadline) {
-        opened = await ctx.harness.control('opened');
-        if (!opened.length) await new Promise((r) => setTimeout(r, 100));
-      }
-      assert.deepEqual(opened, ['https://bank.example/login']);
+      // The command replies once the question was answered and the address handed on.
+      await (await ctx.relay.wait_for_call('open_entry_url')).done;
+      assert.deepEqual(await ctx.harness.control('opened'), ['https://bank.example/login']);
       const lithuanian = (await ctx.harness.control('asked')).find((a) => a.kind === 'question');
       await page.selectOption('#langSelect', 'en');
       await ctx.harness.dialogs([{ yes: false }]);
       await row_button(page, 'Bank login', 'data-open-url').click();
-      await ctx.relay.wait_for_call('open_entry_url', 2);
-      let english;
-      while (!english && Date.now() < deadline) {
-        english = (await ctx.harness.control('asked')).find((a) => a.kind === 'question');
-        if (!english) await new Promise((r) => setTimeout(r, 100));
-      }
+      await (await ctx.relay.wait_for_call('open_entry_url', 2)).done;
+      const english = (await ctx.harness.control('asked')).find((a) => a.kind === 'question');
       assert.ok(lithuanian && english);
       assert.notEqual(lithuanian.text, english.text, 'the question follows the page language');
       assert.equal(ctx.relay.calls.filter((c) => c.cmd === 'open_entry_url')[1].args.language, 'en');
@@ -366,8 +357,7 @@ describe('export and import against the real back end', () => {
       await page.fill('#reauthPassword', MASTER);
       await page.click('#reauthConfirm');
       const call = await ctx.relay.wait_for_call('export_json_requested');
-      const deadline = Date.now() + 20000;
-      while (!call.settled && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+      await call.done;
       assert.equal(call.envelope.ok, true, call.envelope.error);
       assert.match(readFileSync(exported, 'utf8'), /Bank login/);
 

@@ -174,7 +174,7 @@ describe('extended generators', () => {
       await open_generator(page);
       await page.click('#openAdvancedGenerator');
       await page.waitForFunction(() => document.querySelector('#extGenResult')?.textContent.startsWith('Adv'));
-      await page.waitForFunction(() => !document.querySelector('#genRes'), null, { timeout: 5000 });
+      await page.waitForFunction(() => !document.querySelector('#genRes'));
       assert.equal(await text(page, 'dialog h2 >> nth=-1'), 'Išplėstinis generatorius');
       assert.equal(await text(page, '#extEntropy'), '101.3 bits (konservatyvi apatinė riba)');
       const first = relay.calls.find((c) => c.cmd === 'generate_advanced_password').args.options;

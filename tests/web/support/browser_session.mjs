@@ -76,6 +76,11 @@ export class BrowserSuite {
     { clock = true, storage = {}, waitForAuth = true, dialogs = [], initScripts = [], path = '/index.html' } = {},
   ) {
     const context = await this.browser.newContext({ viewport: { width: 1200, height: 800 } });
+    // No wait is bounded by a guess at the machine's speed: each ends when what it waits for has
+    // happened, or fails when it no longer can (the page fails, see PageSession, or closes).
+    // node --test's per-test limit (package.json) catches a hang.
+    context.setDefaultTimeout(0);
+    context.setDefaultNavigationTimeout(0);
     const page = await context.newPage();
     const session = new PageSession(context, page, relay, this.server);
     session.startDialogs = dialogs.map((expectation) => session.expect_dialog(expectation));
@@ -114,6 +119,11 @@ export class PageSession {
       if (message.type() === 'error' && /Content Security Policy/i.test(message.text())) {
         this.problems.push(`CSP: ${message.text()}`);
       }
+    });
+    // A crashed page can answer no wait: close it, so that every wait on it fails at once.
+    page.on('crash', () => {
+      this.problems.push('the page crashed');
+      context.close().catch(() => {});
     });
   }
 

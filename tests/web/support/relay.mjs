@@ -48,7 +48,12 @@ export class Relay {
     } catch {
       args = payloadText;
     }
+    let settle;
     const call = { cmd, args, settled: false, envelope: null };
+    // Resolves with the envelope once the reply has gone to the page.
+    call.done = new Promise((resolve) => {
+      settle = resolve;
+    });
     this.calls.push(call);
     for (const waiter of this.waiters.filter((w) => w.cmd === cmd && this.count(cmd) >= w.times)) {
       this.waiters.splice(this.waiters.indexOf(waiter), 1);
@@ -76,6 +81,7 @@ export class Relay {
       await hold.gate;
     }
     call.settled = true;
+    settle(envelope);
     return envelope;
   }
 }
