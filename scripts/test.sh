@@ -4,8 +4,8 @@
 #            and the window tests against its program (the shipped one and the test variant);
 #   tsan     ThreadSanitizer: the harness and the tests labelled "concurrent";
 #   fuzz     each libFuzzer target for a bounded time (clang);
-#   release  the program as the run command builds it, the benchmarks, and the platform tests
-#            that cannot run under a sanitizer.
+#   release  the program as the run command builds it, the benchmarks, and the tests that cannot
+#            run under a sanitizer (platform limits, the harness's memory scan after a lock).
 # Under CI (CI=true) a missing shared test-data set fails the run instead of being skipped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -74,9 +74,11 @@ for target in build/fuzz/tests/fuzz/fuzz_*; do
   grep -E "^(Done|stat::number_of_executed_units)" "$log" || tail -n 3 "$log"
 done
 
-step "release build (the program, the benchmarks, the unsanitized platform tests)"
+step "release build (the program, the benchmarks, the tests that cannot run sanitized)"
 cmake --preset release >/dev/null
-cmake --build build/release -j "$jobs" --target kelvora kelvora_benchmarks kelvora_platform_tests
+cmake --build build/release -j "$jobs" --target kelvora kelvora_benchmarks kelvora_platform_tests \
+  kelvora-harness kelvora_integration_tests
 build/release/tests/platform/kelvora_platform_tests
+build/release/tests/integration/kelvora_integration_tests --gtest_filter='MemoryAfterLockTest.*'
 
 step "all tests passed"

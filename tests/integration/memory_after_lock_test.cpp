@@ -15,6 +15,14 @@
 #include "reply_values.h"
 #include "test_paths.h"
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KELVORA_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KELVORA_SANITIZED 1
+#endif
+#endif
+
 namespace kelvora::testing {
 namespace {
 
@@ -181,6 +189,11 @@ std::string row(const char* flow, const std::vector<std::size_t>& before,
 }
 
 TEST(MemoryAfterLockTest, NoMarkerOfAnyFlowSurvivesTheLock) {
+#ifdef KELVORA_SANITIZED
+  // A sanitizer's runtime keeps freed blocks in quarantine and maps terabytes of shadow memory:
+  // the scan is of the harness as it ships, so the release tree runs it.
+  GTEST_SKIP() << "the memory scan runs against the unsanitized harness of the release tree";
+#endif
   TempDir dir;
   // The file the import flow reads: an export of a vault holding the marked entry.
   const fs::path import_file = dir / "import.json";
