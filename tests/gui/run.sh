@@ -368,14 +368,17 @@ fi
 
 echo "-- clipboard"
 secret="Kelvora-Test-$RANDOM-secret"
-KELVORA_TEST_UI_TIMER_SECONDS=4 launch "$test_app" clip-clear clipboard.js "__SECRET__=$secret"
+# The clear's delay here is the program's own 20 s: what the copy offers is read while it stands,
+# however slowly this machine runs, and only then are the page's reports collected.
+KELVORA_TEST_UI_TIMER_SECONDS=20 launch "$test_app" clip-clear clipboard.js "__SECRET__=$secret"
 if wait_output '"note":"copied"'; then
-  collect_reports
-  check "the copied text is on the clipboard" "$([ "$(clipboard_text)" = "$secret" ]; echo $?)" "$(clipboard_text)"
+  copied_text=$(clipboard_text)
   targets=$(xclip -o -selection clipboard -t TARGETS 2>/dev/null)
+  hint=$(xclip -o -selection clipboard -t x-kde-passwordManagerHint 2>/dev/null)
+  collect_reports
+  check "the copied text is on the clipboard" "$([ "$copied_text" = "$secret" ]; echo $?)" "$copied_text"
   check "the clipboard offers x-kde-passwordManagerHint" "$(grep -qx 'x-kde-passwordManagerHint' <<<"$targets"; echo $?)" "$targets"
-  check "... with the value secret" \
-    "$([ "$(xclip -o -selection clipboard -t x-kde-passwordManagerHint 2>/dev/null)" = secret ]; echo $?)"
+  check "... with the value secret" "$([ "$hint" = secret ]; echo $?)" "$hint"
   wait_clipboard ""
   check "the clipboard is cleared after the delay when it still holds the copy" \
     "$([ -z "$(clipboard_text)" ]; echo $?)" "$(clipboard_text)"
@@ -395,7 +398,8 @@ else
 fi
 window=$(find_window '^Kelvora$') && close_app "$window" >/dev/null
 
-KELVORA_TEST_UI_TIMER_SECONDS=4 launch "$test_app" clip-same clipboard.js "__SECRET__=$secret"
+# 20 s again: the other program's copy must come before the clear, however slowly this runs.
+KELVORA_TEST_UI_TIMER_SECONDS=20 launch "$test_app" clip-same clipboard.js "__SECRET__=$secret"
 if wait_output '"note":"copied"'; then
   # Another program now owns the clipboard with exactly our text: read back, matched, emptied.
   printf '%s' "$secret" | xclip -i -selection clipboard
