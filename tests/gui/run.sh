@@ -86,8 +86,8 @@ export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share
   XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/runtime
 export GTK_USE_PORTAL=0 NO_AT_BRIDGE=1 GDK_BACKEND=x11 DBUS_SESSION_BUS_ADDRESS=disabled: GSETTINGS_BACKEND=memory
 export WEBKIT_DISABLE_DMABUF_RENDERER=1 LIBGL_ALWAYS_SOFTWARE=1
-# The debug program runs under ASan+UBSan (see ubsan.supp for the one suppression).
-export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}:suppressions=$here/ubsan.supp"
+# The debug program runs under ASan+UBSan.
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 unset WEBKIT_INSPECTOR_SERVER WEBKIT_INSPECTOR_HTTP_SERVER KELVORA_TEST_SCRIPT
 
 # The stand-in default browser: records the address it is given.
