@@ -515,13 +515,13 @@ window=$(find_window '^Kelvora$') && close_app "$window" >/dev/null
 
 echo "-- glyphs"
 launch "$test_app" glyphs glyphs.js
-if wait_output '"note":"done"' 60; then
+if wait_output '"note":"done"'; then
   collect_reports
 else
   collect_reports
   fail "the glyph script ran to its end" "$(tail -c 300 "$run_dir/out.log") $(tail -c 300 "$run_dir/err.log")"
 fi
-window=$(find_window '^Kelvora$' 5) && close_app "$window" >/dev/null
+window=$(find_window '^Kelvora$') && close_app "$window" >/dev/null
 
 echo "-- page dialogs"
 KELVORA_TEST_SCRIPT_DIALOG_SECONDS=3 launch "$test_app" script-dialog script_dialog.js
