@@ -14,19 +14,13 @@
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bench/support/generated_vault.h"
-#include "core/base64.h"
 #include "core/random_source.h"
 #include "core/uuid.h"
 #include "vault/file_operations.h"
@@ -66,6 +60,10 @@ class TimedFileOperations final : public FileOperations {
   Result<std::vector<std::uint8_t>> read_file(const std::string& path) override {
     return timed([&] { return real_.read_file(path); });
   }
+  Result<void> read_file_into(const std::string& path, std::vector<std::uint8_t>& buffer,
+                              std::size_t& size) override {
+    return timed([&] { return real_.read_file_into(path, buffer, size); });
+  }
   Result<void> write_new_file(const std::string& path,
                               std::span<const std::uint8_t> bytes) override {
     return timed([&] { return real_.write_new_file(path, bytes); });
@@ -85,15 +83,7 @@ class TimedFileOperations final : public FileOperations {
 };
 
 VaultHeader bench_header() {
-  VaultHeader header;
-  header.version = 2;
-  header.salt = encode_base64(std::vector<std::uint8_t>(16, 0x5c));
-  header.nonce = encode_base64(std::vector<std::uint8_t>(12, 0x01));
-  header.memory_kib = 8;
-  header.iterations = 1;
-  header.lanes = 1;
-  header.created_at = Timestamp{1714557600, 0};
-  return header;
+  return kelvora::bench::bench_header(8, 1, 1);
 }
 
 // The reference: the file steps of one save with V and V.bak present, on the image `bytes`.
@@ -123,40 +113,13 @@ bool minimum_file_work(const std::string& path, std::span<const std::uint8_t> by
   return ok;
 }
 
-long resident_kib() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-// One more save in a forked child: how far its peak resident set rises above what the child
-// held before the save (the open vault's data included there, not counted).
+// How far one more save raises the peak resident set above the open vault's.
 long save_peak_growth_kib(VaultSession& session, RandomSource& random) {
-  int channel[2];
-  if (pipe(channel) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(channel[0]);
-    session.vault_data.entries[0].title = SecretText("Dar kartą pakeista");
-    const long before = resident_kib();
-    struct rusage start {};
-    getrusage(RUSAGE_SELF, &start);
-    long growth = -1;
-    if (save_vault(session, random).ok()) {
-      struct rusage peak {};
-      getrusage(RUSAGE_SELF, &peak);
-      growth = peak.ru_maxrss - std::max(before, start.ru_maxrss);
-    }
-    const ssize_t written = write(channel[1], &growth, sizeof growth);
-    _exit(written == sizeof growth ? 0 : 1);
-  }
-  close(channel[1]);
-  long growth = -1;
-  if (pid < 0 || read(channel[0], &growth, sizeof growth) != sizeof growth) growth = -1;
-  close(channel[0]);
-  if (pid > 0) waitpid(pid, nullptr, 0);
-  return growth;
+  return kelvora::bench::peak_growth_in_child_kib(
+      [&] { session.vault_data.entries[0].title = SecretText("Dar kartą pakeista"); },
+      [&](auto measure) {
+        if (save_vault(session, random).ok()) measure();
+      });
 }
 
 VaultData generated_data(std::size_t entries, RandomSource& random) {

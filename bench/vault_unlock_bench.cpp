@@ -8,21 +8,15 @@
 // KELVORA_BENCH_ARGON2="memoryKib,iterations,lanes" overrides the default costs 65536,3,4.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "bench/support/generated_vault.h"
-#include "core/base64.h"
 #include "core/random_source.h"
 #include "core/uuid.h"
 #include "vault/key_derivation.h"
@@ -39,13 +33,8 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr std::string_view kPassword = "correct horse battery staple";
 
 VaultHeader bench_header() {
-  VaultHeader header;
-  header.version = 2;
-  header.salt = encode_base64(std::vector<std::uint8_t>(16, 0x5c));
-  header.nonce = encode_base64(std::vector<std::uint8_t>(12, 0x01));
-  header.memory_kib = DEFAULT_ARGON2_MEMORY_KIB;
-  header.iterations = DEFAULT_ARGON2_ITERATIONS;
-  header.lanes = DEFAULT_ARGON2_LANES;
+  VaultHeader header = kelvora::bench::bench_header(
+      DEFAULT_ARGON2_MEMORY_KIB, DEFAULT_ARGON2_ITERATIONS, DEFAULT_ARGON2_LANES);
   if (const char* costs = std::getenv("KELVORA_BENCH_ARGON2")) {
     unsigned m = 0, t = 0, p = 0;
     if (std::sscanf(costs, "%u,%u,%u", &m, &t, &p) == 3) {
@@ -54,7 +43,6 @@ VaultHeader bench_header() {
       header.lanes = p;
     }
   }
-  header.created_at = Timestamp{1714557600, 0};
   return header;
 }
 
@@ -87,40 +75,14 @@ const std::vector<std::uint8_t>& vault_image(std::size_t entries) {
   return image;
 }
 
-long resident_kib() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-// One unlock in a forked child: its peak resident set minus what it held before the unlock, both
-// taken in the child (its peak starts from its own resident set, not the parent's).
+// How far one unlock raises the resident set above what the process held before it.
 long unlock_peak_growth_kib(const std::vector<std::uint8_t>& image) {
-  int channel[2];
-  if (pipe(channel) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(channel[0]);
-    const long before = resident_kib();
-    struct rusage start {};
-    getrusage(RUSAGE_SELF, &start);
-    long growth = -1;
-    {
-      auto opened = open_vault_candidate(image, SecretText(kPassword), std::nullopt);
-      struct rusage peak {};
-      getrusage(RUSAGE_SELF, &peak);
-      if (opened.ok()) growth = peak.ru_maxrss - std::max(before, start.ru_maxrss);
-    }
-    const ssize_t written = write(channel[1], &growth, sizeof growth);
-    _exit(written == sizeof growth ? 0 : 1);
-  }
-  close(channel[1]);
-  long growth = -1;
-  if (pid < 0 || read(channel[0], &growth, sizeof growth) != sizeof growth) growth = -1;
-  close(channel[0]);
-  if (pid > 0) waitpid(pid, nullptr, 0);
-  return growth;
+  return kelvora::bench::peak_growth_in_child_kib([] {},
+                                                  [&](auto measure) {
+                                                    auto opened = open_vault_candidate(
+                                                        image, SecretText(kPassword), std::nullopt);
+                                                    if (opened.ok()) measure();
+                                                  });
 }
 
 void BM_Argon2idDerivation(benchmark::State& state) {
@@ -169,4 +131,3 @@ BENCHMARK(BM_Unlock)
     ->Iterations(5);
 
 }  // namespace
-
