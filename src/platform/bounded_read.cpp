@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 #include <stdexcept>
@@ -124,6 +125,13 @@ bool read_regular_file_into(const std::string& path, std::uint64_t max_bytes,
   }
   if (buffer.size() < size) {
     try {
+      if (buffer.capacity() < size) {
+        // What the buffer held is read over anyway: dropping it first saves copying it, and
+        // some room beyond this file spares the next, slightly longer one another growth.
+        buffer.clear();
+        const auto needed = static_cast<std::size_t>(size);
+        buffer.reserve(needed + std::min<std::size_t>(needed / 16, buffer.max_size() - needed));
+      }
       buffer.resize(static_cast<std::size_t>(size));
     } catch (const std::bad_alloc&) {
       failure = {ReadStep::Read, ENOMEM, size};
