@@ -137,10 +137,12 @@ Result<VaultData> decrypt_vault_data(std::span<const std::uint8_t> payload,
   return data;
 }
 
-Result<void> check_vault_payload(std::span<const std::uint8_t> payload,
-                                 std::span<const std::uint8_t> associated,
-                                 std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
-                                 const Key32& key, SecretBytes& plaintext) {
+namespace {
+
+Result<void> decrypt_into(std::span<const std::uint8_t> payload,
+                          std::span<const std::uint8_t> associated,
+                          std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce, const Key32& key,
+                          SecretBytes& plaintext) {
   bool opened = false;
   try {
     opened = open_payload(key, nonce, associated, payload, plaintext);
@@ -148,6 +150,25 @@ Result<void> check_vault_payload(std::span<const std::uint8_t> payload,
     return AppError::io_code(ENOMEM);
   }
   if (!opened) return AppError::message(std::string(kCannotOpen));
+  return success();
+}
+
+}  // namespace
+
+Result<void> open_vault_payload(std::span<const std::uint8_t> payload,
+                                std::span<const std::uint8_t> associated,
+                                std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
+                                const Key32& key, SecretBytes& plaintext) {
+  Result<void> opened = decrypt_into(payload, associated, nonce, key, plaintext);
+  plaintext.clear();
+  return opened;
+}
+
+Result<void> check_vault_payload(std::span<const std::uint8_t> payload,
+                                 std::span<const std::uint8_t> associated,
+                                 std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
+                                 const Key32& key, SecretBytes& plaintext) {
+  KELVORA_TRY(decrypt_into(payload, associated, nonce, key, plaintext));
 
   const auto check_envelope = [](const ExtensionEnvelope& envelope) {
     return validate_extensions(envelope);

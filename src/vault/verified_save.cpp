@@ -1,5 +1,6 @@
 #include "vault/verified_save.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -67,10 +68,20 @@ Result<VaultHeader> check_vault_file_with_key(FileOperations& files, const std::
                                               const Key32& key, ReadBackBuffers& buffers) {
   std::size_t size = 0;
   KELVORA_TRY(files.read_file_into(path, buffers.image, size));
-  KELVORA_TRY_ASSIGN(ParsedVaultFile parsed,
-                     parse_vault_file(std::span<const std::uint8_t>(buffers.image).first(size)));
-  KELVORA_TRY(check_vault_payload(parsed.payload, parsed.header_bytes, parsed.params.nonce, key,
-                                  buffers.plaintext));
+  const auto read = std::span<const std::uint8_t>(buffers.image).first(size);
+  ReadBackBuffers::KnownImage* known = nullptr;
+  for (auto& image : buffers.known_images) {
+    if (std::ranges::equal(image.bytes, read)) known = &image;
+  }
+  KELVORA_TRY_ASSIGN(ParsedVaultFile parsed, parse_vault_file(read));
+  if (known != nullptr && known->checked) {
+    KELVORA_TRY(open_vault_payload(parsed.payload, parsed.header_bytes, parsed.params.nonce, key,
+                                   buffers.plaintext));
+  } else {
+    KELVORA_TRY(check_vault_payload(parsed.payload, parsed.header_bytes, parsed.params.nonce, key,
+                                    buffers.plaintext));
+    if (known != nullptr) known->checked = true;
+  }
   return std::move(parsed.header);
 }
 
@@ -268,8 +279,11 @@ Result<void> save_vault(VaultSession& session, FileOperations& files, RandomSour
   if (Result<void> written = write_file_synced(files, temp_path, encoded.bytes); !written.ok()) {
     return remove_unfinished_temp(files, temp_path, std::move(written).error());
   }
-  // One pair of buffers serves every read-back of this save.
+  // One pair of buffers serves every read-back of this save. The current vault's image was
+  // checked whole by prepare_save; the new one is checked at its first read-back.
   ReadBackBuffers buffers;
+  buffers.know_image(encoded.bytes, false);
+  if (current.has_value()) buffers.know_image(current->bytes, true);
   if (Result<void> verified =
           verify_saved_candidate(files, temp_path, key, encoded.header, buffers);
       !verified.ok()) {

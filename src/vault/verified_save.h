@@ -34,9 +34,25 @@ struct VerifiedVaultFile {
 // What the read-backs of one save share, so that each reads and decrypts without allocating: the
 // file image (grown once, never zero-filled again) and the decrypted payload (wiped after each
 // use, released wiped).
+// It also remembers the images this save holds in memory (borrowed, outliving the buffers) and
+// which of them have had their records read and checked: a file read back byte for byte equal to
+// a checked image is still decrypted (and so authenticated), but its records are not read again,
+// since the same bytes under the same key can only give the same outcome.
 struct ReadBackBuffers {
+  struct KnownImage {
+    std::span<const std::uint8_t> bytes;
+    bool checked = false;
+  };
+
   std::vector<std::uint8_t> image;
   SecretBytes plaintext;
+  std::vector<KnownImage> known_images;
+
+  // `bytes` is an image that this save may read back; `checked`: its records have already
+  // passed the check under the save's key.
+  void know_image(std::span<const std::uint8_t> bytes, bool checked) {
+    known_images.push_back({bytes, checked});
+  }
 };
 
 // How an attempted restore after a failed replacement ended.

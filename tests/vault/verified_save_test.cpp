@@ -16,7 +16,9 @@
 #include "fault_injecting_files.h"
 #include "platform/durable_files.h"
 #include "test_paths.h"
+#include "vault/payload_encryption.h"
 #include "vault/rotation_leftovers.h"
+#include "vault/vault_file_layout.h"
 #include "vault_fixtures.h"
 
 namespace kelvora::vault {
@@ -855,6 +857,72 @@ TEST_F(SaveFixture, ALostLockHandleStopsTheSaveBeforeAnythingIsWritten) {
                                            error_text(AppError::io_code(EBADF)));
   EXPECT_EQ(read_bytes(path()), before);
   EXPECT_FALSE(std::filesystem::exists(path(".tmp")));
+}
+
+// The same image as `image` with its payload replaced by `plain` sealed under `key`: a file that
+// decrypts but whose records the check refuses when `plain` is not a vault.
+std::vector<std::uint8_t> resealed(const std::vector<std::uint8_t>& image, std::string_view plain,
+                                   const Key32& key) {
+  auto parsed = parse_vault_file(image);
+  EXPECT_TRUE(parsed.ok());
+  std::vector<std::uint8_t> sealed(plain.size() + VAULT_TAG_BYTES);
+  const auto plain_bytes =
+      std::span(reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size());
+  EXPECT_TRUE(
+      seal_payload(key, parsed->params.nonce, parsed->header_bytes, plain_bytes, sealed).ok());
+  return build_vault_file_image(parsed->header_bytes, sealed);
+}
+
+TEST_F(SaveFixture, ReadBacksSkipTheRecordsOnlyOfAnImageAlreadyCheckedAndStillDecryptIt) {
+  build_prior(Prior::VaultOnly);
+  const Key32& key = session_->vault_key;
+  const std::vector<std::uint8_t> good = read_bytes(path());
+  const std::vector<std::uint8_t> bad_records = resealed(good, R"({"categories":5})", key);
+  const std::string records_error =
+      "invalid type: integer `5`, expected a sequence at line 1 column 15";
+  PosixFileOperations files;
+  const std::string file = path(".check");
+  write_bytes(file, bad_records);
+  const auto check = [&](ReadBackBuffers& buffers, const Key32& with) {
+    auto checked = check_vault_file_with_key(files, file, with, buffers);
+    return checked.ok() ? std::string("ok") : error_text(checked.error());
+  };
+
+  // Unknown, or known but not yet checked: the records are read, and a failure leaves the
+  // image unchecked.
+  ReadBackBuffers fresh;
+  EXPECT_EQ(check(fresh, key), records_error);
+  ReadBackBuffers unchecked;
+  unchecked.know_image(bad_records, false);
+  EXPECT_EQ(check(unchecked, key), records_error);
+  EXPECT_FALSE(unchecked.known_images[0].checked);
+  EXPECT_EQ(check(unchecked, key), records_error);
+
+  // Marked checked (which the save does only for images whose records passed): the records
+  // are not read again, but the payload is still decrypted and authenticated.
+  ReadBackBuffers marked;
+  marked.know_image(bad_records, true);
+  EXPECT_EQ(check(marked, key), "ok");
+  EXPECT_EQ(check(marked, testing::key_from("another key")),
+            "Neteisingas pagrindinis slaptažodis, raktinis failas arba sugadintas failas");
+
+  // A file that differs from a checked image in one byte is checked whole.
+  std::vector<std::uint8_t> changed = bad_records;
+  changed.back() ^= 1;
+  write_bytes(file, changed);
+  EXPECT_EQ(check(marked, key),
+            "Neteisingas pagrindinis slaptažodis, raktinis failas arba sugadintas failas");
+  write_bytes(file, resealed(good, R"({"categories":6})", key));
+  EXPECT_EQ(check(marked, key),
+            "invalid type: integer `6`, expected a sequence at line 1 column 15");
+
+  // A good image becomes checked at its first read-back, and a good file still reads.
+  write_bytes(file, good);
+  ReadBackBuffers first;
+  first.know_image(good, false);
+  EXPECT_EQ(check(first, key), "ok");
+  EXPECT_TRUE(first.known_images[0].checked);
+  EXPECT_EQ(check(first, key), "ok");
 }
 
 TEST(SiblingPath, AppendsTheSuffixToTheWholeName) {
