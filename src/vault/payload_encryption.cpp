@@ -77,44 +77,80 @@ Result<void> seal_payload(const Key32& key, std::span<const std::uint8_t, VAULT_
   return success();
 }
 
+namespace {
+
+// A decryption context with its tag set, or null when the lengths are out of bounds or OpenSSL
+// fails.
+CipherContext start_opening(const Key32& key,
+                            std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
+                            std::span<const std::uint8_t> associated,
+                            std::span<const std::uint8_t> sealed) {
+  if (sealed.size() < VAULT_TAG_BYTES ||
+      sealed.size() - VAULT_TAG_BYTES > MAX_GCM_PLAINTEXT_BYTES ||
+      associated.size() > MAX_GCM_ASSOCIATED_BYTES) {
+    return nullptr;
+  }
+  CipherContext context = start(false, key, nonce);
+  if (!context) return nullptr;
+  // EVP_DecryptFinal_ex compares the tag in constant time (CRYPTO_memcmp).
+  std::uint8_t tag[VAULT_TAG_BYTES];
+  std::copy_n(sealed.data() + sealed.size() - VAULT_TAG_BYTES, VAULT_TAG_BYTES, tag);
+  if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(VAULT_TAG_BYTES),
+                          tag) != 1) {
+    return nullptr;
+  }
+  return context;
+}
+
+bool finish_opening(EVP_CIPHER_CTX* context) {
+  std::uint8_t final_block[VAULT_TAG_BYTES];
+  int final_bytes = 0;
+  return EVP_DecryptFinal_ex(context, final_block, &final_bytes) == 1 && final_bytes == 0;
+}
+
+// Small enough to stay in the cache, large enough that the calls cost nothing.
+constexpr std::size_t kAuthenticationPiece = std::size_t{64} << 10;
+
+}  // namespace
+
 bool open_payload(const Key32& key, std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
                   std::span<const std::uint8_t> associated, std::span<const std::uint8_t> sealed,
                   SecretBytes& plaintext) {
   // The content goes; the capacity stays for a caller that reuses the buffer.
   plaintext.resize(0);
-  if (sealed.size() < VAULT_TAG_BYTES ||
-      sealed.size() - VAULT_TAG_BYTES > MAX_GCM_PLAINTEXT_BYTES ||
-      associated.size() > MAX_GCM_ASSOCIATED_BYTES) {
-    plaintext.wipe();
-    return false;
-  }
-  const std::size_t text_size = sealed.size() - VAULT_TAG_BYTES;
-  CipherContext context = start(false, key, nonce);
+  CipherContext context = start_opening(key, nonce, associated, sealed);
   if (!context) {
     plaintext.wipe();
     return false;
   }
-  // EVP_DecryptFinal_ex compares the tag in constant time (CRYPTO_memcmp).
-  std::uint8_t tag[VAULT_TAG_BYTES];
-  std::copy_n(sealed.data() + text_size, VAULT_TAG_BYTES, tag);
-  if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(VAULT_TAG_BYTES),
-                          tag) != 1) {
-    plaintext.wipe();
-    return false;
-  }
+  const std::size_t text_size = sealed.size() - VAULT_TAG_BYTES;
   // Decrypted straight from the sealed bytes into the buffer. Until the tag has been checked its
   // content is unauthenticated, so every failure below wipes it.
   plaintext.resize_for_overwrite(text_size);
-  bool ok = update(context.get(), false, associated.data(), associated.size(), nullptr) &&
-            update(context.get(), false, sealed.data(), text_size, plaintext.data());
-  std::uint8_t final_block[VAULT_TAG_BYTES];
-  int final_bytes = 0;
-  ok = ok && EVP_DecryptFinal_ex(context.get(), final_block, &final_bytes) == 1 && final_bytes == 0;
+  const bool ok = update(context.get(), false, associated.data(), associated.size(), nullptr) &&
+                  update(context.get(), false, sealed.data(), text_size, plaintext.data()) &&
+                  finish_opening(context.get());
   if (!ok) {
     plaintext.wipe();
     return false;
   }
   return true;
+}
+
+bool authenticate_payload(const Key32& key, std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
+                          std::span<const std::uint8_t> associated,
+                          std::span<const std::uint8_t> sealed) {
+  CipherContext context = start_opening(key, nonce, associated, sealed);
+  if (!context) return false;
+  const std::size_t text_size = sealed.size() - VAULT_TAG_BYTES;
+  SecretBytes piece;  // wiped when released
+  piece.resize_for_overwrite(std::min(text_size, kAuthenticationPiece));
+  bool ok = update(context.get(), false, associated.data(), associated.size(), nullptr);
+  for (std::size_t done = 0; ok && done < text_size; done += piece.size()) {
+    const std::size_t size = std::min(piece.size(), text_size - done);
+    ok = update(context.get(), false, sealed.data() + done, size, piece.data());
+  }
+  return ok && finish_opening(context.get());
 }
 
 }  // namespace kelvora::vault

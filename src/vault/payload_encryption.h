@@ -29,4 +29,11 @@ bool open_payload(const Key32& key, std::span<const std::uint8_t, VAULT_NONCE_BY
                   std::span<const std::uint8_t> associated, std::span<const std::uint8_t> sealed,
                   SecretBytes& plaintext);
 
+// The same authentication and the same whole decryption as open_payload, for a payload whose
+// content is already known: the plaintext goes through one small buffer, reused for each piece
+// and wiped at the end, and nothing of it is kept. False exactly when open_payload fails.
+bool authenticate_payload(const Key32& key, std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
+                          std::span<const std::uint8_t> associated,
+                          std::span<const std::uint8_t> sealed);
+
 }  // namespace kelvora::vault

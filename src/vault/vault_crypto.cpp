@@ -139,13 +139,10 @@ Result<VaultData> decrypt_vault_data(std::span<const std::uint8_t> payload,
 
 namespace {
 
-Result<void> decrypt_into(std::span<const std::uint8_t> payload,
-                          std::span<const std::uint8_t> associated,
-                          std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce, const Key32& key,
-                          SecretBytes& plaintext) {
+Result<void> opened_or_error(const auto& open) {
   bool opened = false;
   try {
-    opened = open_payload(key, nonce, associated, payload, plaintext);
+    opened = open();
   } catch (const std::bad_alloc&) {
     return AppError::io_code(ENOMEM);
   }
@@ -155,20 +152,19 @@ Result<void> decrypt_into(std::span<const std::uint8_t> payload,
 
 }  // namespace
 
-Result<void> open_vault_payload(std::span<const std::uint8_t> payload,
-                                std::span<const std::uint8_t> associated,
-                                std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
-                                const Key32& key, SecretBytes& plaintext) {
-  Result<void> opened = decrypt_into(payload, associated, nonce, key, plaintext);
-  plaintext.clear();
-  return opened;
+Result<void> authenticate_vault_payload(std::span<const std::uint8_t> payload,
+                                        std::span<const std::uint8_t> associated,
+                                        std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
+                                        const Key32& key) {
+  return opened_or_error([&] { return authenticate_payload(key, nonce, associated, payload); });
 }
 
 Result<void> check_vault_payload(std::span<const std::uint8_t> payload,
                                  std::span<const std::uint8_t> associated,
                                  std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
                                  const Key32& key, SecretBytes& plaintext) {
-  KELVORA_TRY(decrypt_into(payload, associated, nonce, key, plaintext));
+  KELVORA_TRY(
+      opened_or_error([&] { return open_payload(key, nonce, associated, payload, plaintext); }));
 
   const auto check_envelope = [](const ExtensionEnvelope& envelope) {
     return validate_extensions(envelope);

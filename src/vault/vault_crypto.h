@@ -46,12 +46,13 @@ Result<void> check_vault_payload(std::span<const std::uint8_t> payload,
                                  std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
                                  const Key32& key, SecretBytes& plaintext);
 
-// Only the first step of check_vault_payload: authenticates and decrypts the payload into
-// `plaintext` (wiped before this returns), with the same errors; no record is read.
-Result<void> open_vault_payload(std::span<const std::uint8_t> payload,
-                                std::span<const std::uint8_t> associated,
-                                std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
-                                const Key32& key, SecretBytes& plaintext);
+// Only the first step of check_vault_payload, for a payload whose records are already known to
+// pass: authenticates and decrypts it whole, keeping nothing of the plaintext, with the same
+// errors; no record is read.
+Result<void> authenticate_vault_payload(std::span<const std::uint8_t> payload,
+                                        std::span<const std::uint8_t> associated,
+                                        std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
+                                        const Key32& key);
 
 // The rules every envelope must keep on open and save.
 Result<void> validate_extensions(const ExtensionEnvelope& envelope);

@@ -75,8 +75,8 @@ Result<VaultHeader> check_vault_file_with_key(FileOperations& files, const std::
   }
   KELVORA_TRY_ASSIGN(ParsedVaultFile parsed, parse_vault_file(read));
   if (known != nullptr && known->checked) {
-    KELVORA_TRY(open_vault_payload(parsed.payload, parsed.header_bytes, parsed.params.nonce, key,
-                                   buffers.plaintext));
+    KELVORA_TRY(
+        authenticate_vault_payload(parsed.payload, parsed.header_bytes, parsed.params.nonce, key));
   } else {
     KELVORA_TRY(check_vault_payload(parsed.payload, parsed.header_bytes, parsed.params.nonce, key,
                                     buffers.plaintext));

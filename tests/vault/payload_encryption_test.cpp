@@ -110,6 +110,39 @@ TEST_F(PayloadRoundTrip, AnyChangedByteOrWrongInputIsRefused) {
   EXPECT_TRUE(plain.empty());
 }
 
+// Authenticating through the small reused buffer accepts and refuses exactly what opening does,
+// at lengths around its piece size and with any byte changed.
+TEST_F(PayloadRoundTrip, AuthenticationAgreesWithOpeningAtEveryLength) {
+  for (const std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{65535},
+                                   std::size_t{65536}, std::size_t{65537}, std::size_t{200003}}) {
+    SCOPED_TRACE(length);
+    std::string text(length, 'x');
+    for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>('a' + i % 23);
+    const auto sealed = seal(text);
+    SecretBytes plain;
+    ASSERT_TRUE(open_payload(key, nonce, aad, sealed, plain));
+    EXPECT_TRUE(authenticate_payload(key, nonce, aad, sealed));
+    std::vector<std::size_t> changed_at = {0, sealed.size() / 2, sealed.size() - 17,
+                                           sealed.size() - 1};
+    if (length > 65536) changed_at.push_back(65536);  // in the second piece
+    for (const std::size_t i : changed_at) {
+      if (i >= sealed.size()) continue;
+      auto changed = sealed;
+      changed[i] ^= 0x20;
+      EXPECT_FALSE(open_payload(key, nonce, aad, changed, plain)) << "byte " << i;
+      EXPECT_FALSE(authenticate_payload(key, nonce, aad, changed)) << "byte " << i;
+    }
+    auto other_aad = aad;
+    other_aad[1] = ']';
+    EXPECT_FALSE(authenticate_payload(key, nonce, other_aad, sealed));
+    Key32 other_key = key.clone();
+    other_key.data()[31] ^= 1;
+    EXPECT_FALSE(authenticate_payload(other_key, nonce, aad, sealed));
+  }
+  const auto sealed = seal("short");
+  EXPECT_FALSE(authenticate_payload(key, nonce, aad, std::span(sealed).first(15)));
+}
+
 TEST_F(PayloadRoundTrip, RefusesAWrongOutputSize) {
   std::vector<std::uint8_t> text(10), out(25);
   auto sealed = seal_payload(key, nonce, aad, text, out);
