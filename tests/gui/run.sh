@@ -536,5 +536,41 @@ else
 fi
 window=$(find_window '^Kelvora$') && close_app "$window" >/dev/null
 
+# The script dialog shown by the shell: its title and buttons, as the test variant reports them.
+dialog_words() { sed -n 's/^TEST \({"dialogTitle".*\)$/\1/p' "$run_dir/out.log" | sed -n "${1}p"; }
+# The visible window titled Kelvora that is not the main window $1.
+dialog_window() { xdotool search --onlyvisible --name '^Kelvora$' 2>/dev/null | grep -vx "$1" | head -n 1; }
+
+launch "$test_app" script-dialog-words script_dialog_words.js
+if window=$(find_window '^Kelvora$') && wait_output '"dialogTitle"'; then
+  words=$(dialog_words 1)
+  check "a confirm is the shell's dialog titled Kelvora, its buttons in Lithuanian" \
+    "$([ "$words" = '{"dialogTitle":"Kelvora","buttons":["Atšaukti","Gerai"]}' ]; echo $?)" "$words"
+  dialog=$(dialog_window "$window")
+  check "... shown as its own window beside the main one" "$([ -n "$dialog" ]; echo $?)"
+  xdotool windowfocus --sync "$dialog" 2>/dev/null
+  xdotool key Return 2>/dev/null
+  wait_output '"note":"waiting-click"'
+  check "... and its OK answers yes" "$([ "$(note_detail confirm-returned)" = true ]; echo $?)" "$(note_detail confirm-returned)"
+  xdotool mousemove --window "$window" 500 20 click 1
+  if wait_output '"dialogTitle"' 2; then
+    words=$(dialog_words 2)
+    check "after a switch to German, a prompt's buttons are German" \
+      "$([ "$words" = '{"dialogTitle":"Kelvora","buttons":["Abbrechen","OK"]}' ]; echo $?)" "$words"
+    dialog=$(dialog_window "$window")
+    xdotool windowfocus --sync "$dialog" 2>/dev/null
+    xdotool key ctrl+a 2>/dev/null
+    xdotool type --delay 20 "Neu" 2>/dev/null
+    xdotool key Return 2>/dev/null
+    wait_output '"note":"prompt-returned"'
+    check "... and its typed text is the prompt's answer" "$([ "$(note_detail prompt-returned)" = Neu ]; echo $?)" "$(note_detail prompt-returned)"
+  else
+    fail "a click after the language switch shows the prompt" "$(tail -c 300 "$run_dir/out.log")"
+  fi
+else
+  fail "a confirm shows the shell's dialog" "$(tail -c 300 "$run_dir/out.log") $(tail -c 300 "$run_dir/err.log")"
+fi
+window=$(find_window '^Kelvora$') && close_app "$window" >/dev/null
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -26,9 +26,15 @@ export function language_select_html() {
   );
 }
 
+// The document says which language it is shown in: the shell words its own dialogs by it.
+export function mark_document_language() {
+  document.documentElement.lang = page.uiLanguage;
+}
+
 function set_language(code) {
   page.uiLanguage = LANGUAGE_CODES.includes(code) ? code : 'lt';
   write_storage('kelvora_lang', page.uiLanguage);
+  mark_document_language();
   if (page.vaultView !== null) render_main_view();
   else show_auth_screen();
 }

@@ -6,6 +6,7 @@ import { on_user_activity } from './auto_lock.js';
 import { invoke_command, show_error } from './calls.js';
 import { show_entry_editor } from './dialogs/entry_editor.js';
 import { query_one } from './dom.js';
+import { mark_document_language } from './language_select.js';
 import { show_auth_screen } from './screens/auth_screen.js';
 import { page } from './state.js';
 import { take_lock_notice } from './lock_notice.js';
@@ -37,6 +38,7 @@ function on_shortcut_key(event) {
 
 async function start_front_end() {
   page.webProcessEnded = take_lock_notice();
+  mark_document_language();
   for (const type of ['mousemove', 'mousedown', 'keydown']) {
     window.addEventListener(type, on_user_activity, { capture: true, passive: true });
   }

@@ -64,7 +64,8 @@ void run() {
   static AppState state;
   static GtkHost host;
   static TaskPool tasks;
-  static ShellContext shell{config, state, host, tasks, std::move(exe).value(), nullptr, nullptr};
+  static ShellContext shell{config,  state,   host,    tasks,   std::move(exe).value(),
+                            nullptr, nullptr, nullptr, nullptr, PageLanguage{}};
   if (auto setup = setup_app(shell); !setup.ok()) {
     std::fprintf(stderr, "kelvora: the start-up hook failed: %s\n",
                  error_text(setup.error()).c_str());

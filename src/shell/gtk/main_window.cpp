@@ -11,6 +11,7 @@
 #include "shell/gtk/navigation_policy.h"
 #include "shell/gtk/render_mode.h"
 #include "shell/gtk/script_bridge.h"
+#include "shell/gtk/script_dialog.h"
 #include "shell/gtk/test_hooks.h"
 #include "shell/gtk/ui_thread.h"
 
@@ -27,25 +28,13 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHi
   return TRUE;
 }
 
-// The idle lock must not be held off by a page dialog: one that stands for the limit is closed.
-gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
-  webkit_script_dialog_ref(dialog);
-  const bool timed = guarded(
-      [dialog] {
-        post_to_ui_after(test_hooks::script_dialog_limit(SCRIPT_DIALOG_LIMIT), [dialog] {
-          webkit_script_dialog_close(dialog);
-          webkit_script_dialog_unref(dialog);
-        });
-        return true;
-      },
-      false);
-  if (!timed) {
-    // Without its time limit the dialog could hold the idle lock off: it is not shown at all.
-    webkit_script_dialog_close(dialog);
-    webkit_script_dialog_unref(dialog);
-    return TRUE;
-  }
-  return FALSE;  // the view's own dialog UI shows it
+// The page's alert, confirm and prompt: the shell's own dialog, titled and worded for the page. The
+// idle lock must not be held off by it: one that stands for the limit is closed.
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+  auto* shell = static_cast<ShellContext*>(data);
+  show_script_dialog(GTK_WINDOW(shell->window), dialog, shell->page_language.code(),
+                     test_hooks::script_dialog_limit(SCRIPT_DIALOG_LIMIT));
+  return TRUE;
 }
 
 // A crashed or killed web process: close and wipe the vault (and the copied secret) before the
@@ -151,7 +140,8 @@ Result<void> setup_app(ShellContext& shell) {
 
   install_navigation_policy(view);
   g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
-  g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);
+  g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), &shell);
+  shell.page_language.watch(view);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &shell);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
 

@@ -9,6 +9,7 @@
 #include "core/result.h"
 #include "shell/app_state.h"
 #include "shell/gtk/gtk_host.h"
+#include "shell/gtk/page_language.h"
 
 namespace kelvora::shell {
 
@@ -27,6 +28,7 @@ struct ShellContext {
   std::unique_ptr<ScriptBridge> bridge;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
+  PageLanguage page_language;
 };
 
 inline constexpr std::chrono::seconds SCRIPT_DIALOG_LIMIT{300};

@@ -60,6 +60,21 @@ void on_page_loaded(WebKitWebView* view) {
                                       nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
+void on_script_dialog_shown(GtkWidget* dialog) {
+  // What the user reads, taken from the widgets themselves.
+  std::string line = std::string("{\"dialogTitle\":\"") + gtk_window_get_title(GTK_WINDOW(dialog)) +
+                     "\",\"buttons\":[";
+  for (const gint response : {GTK_RESPONSE_CANCEL, GTK_RESPONSE_OK}) {
+    GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), response);
+    if (button == nullptr) continue;
+    if (line.back() != '[') line += ',';
+    line += std::string("\"") + gtk_button_get_label(GTK_BUTTON(button)) + "\"";
+  }
+  line += "]}";
+  std::printf("TEST %s\n", line.c_str());
+  std::fflush(stdout);
+}
+
 }  // namespace kelvora::shell::test_hooks
 
 #else
@@ -80,6 +95,7 @@ std::optional<std::string> forced_startup_error() {
 }
 void install_reporter(WebKitUserContentManager*) {}
 void on_page_loaded(WebKitWebView*) {}
+void on_script_dialog_shown(GtkWidget*) {}
 
 }  // namespace kelvora::shell::test_hooks
 

@@ -30,5 +30,7 @@ void install_reporter(WebKitUserContentManager* manager);
 // Test variant: runs the script file named by KELVORA_TEST_SCRIPT in the page each time a page
 // has loaded.
 void on_page_loaded(WebKitWebView* view);
+// Test variant: writes the shown script dialog's title and button labels to stdout.
+void on_script_dialog_shown(GtkWidget* dialog);
 
 }  // namespace kelvora::shell::test_hooks

@@ -7,6 +7,7 @@ import { create_dialog, query_one } from '../dom.js';
 import { category_display_name, render_main_view } from '../screens/main_view.js';
 import { page } from '../state.js';
 import { escape_html, t } from '../text.js';
+import { word_validation_in_page_language } from '../validation_text.js';
 
 function blank_secrets(record) {
   if (!record) return;
@@ -66,6 +67,7 @@ export async function show_entry_editor(entryId) {
   );
   const form = query_one('form', dialog);
   const fields = form.elements;
+  word_validation_in_page_language(form);
   // Values go in as properties, never as markup or attributes.
   if (editing) {
     for (const name of ['title', 'username', 'password', 'url', 'totpSecret', 'notes']) {

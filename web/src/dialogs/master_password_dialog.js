@@ -3,6 +3,7 @@
 import { create_dialog, query_one } from '../dom.js';
 import { page } from '../state.js';
 import { escape_html, t } from '../text.js';
+import { word_validation_in_page_language } from '../validation_text.js';
 
 function ask_master_password(title, confirmLabel, danger) {
   const label = confirmLabel ?? t('confirmAction');
@@ -22,6 +23,7 @@ function ask_master_password(title, confirmLabel, danger) {
 </form>`,
     );
     const field = query_one('#reauthPassword', dialog);
+    word_validation_in_page_language(query_one('#reauthForm', dialog));
     let finished = false;
     const finish = (answer) => {
       if (finished) return;
