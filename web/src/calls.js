@@ -1,5 +1,5 @@
-// Calls to the back end, and the script dialogs that report their outcome. Each dialog blocks the
-// script; afterwards the idle rule is checked again, since the time a dialog stood open counts as
+// Calls to the back end, and the script dialogs that report their outcome. Each dialog is shown
+// after the next painted frame and blocks the script while it stands; afterwards the idle rule is checked again, since the time a dialog stood open counts as
 // inactivity even where timers were held back.
 
 import { lock_now } from './auto_lock.js';
@@ -31,25 +31,52 @@ function locked_after_script_dialog() {
   return false;
 }
 
-export function show_message(text) {
+// The longest wait for a painted frame: a hidden window paints none.
+const PAINT_WAIT_LIMIT_MS = 1000;
+
+// Draw, then ask: resolves once the next frame has been painted, so a message stands in front of
+// the screen that led to it rather than the one before. The second animation frame comes after
+// the paint that the first one preceded.
+export function after_next_paint() {
+  return new Promise((resolve) => {
+    const fallback = setTimeout(resolve, PAINT_WAIT_LIMIT_MS);
+    requestAnimationFrame(() =>
+      requestAnimationFrame(() => {
+        clearTimeout(fallback);
+        resolve();
+      }),
+    );
+  });
+}
+
+export async function show_message(text) {
+  await after_next_paint();
   window.alert(text);
   locked_after_script_dialog();
 }
 
-export function ask_yes_no(text) {
+// A question asked about an open vault is not asked once that vault was locked while the frame
+// was drawn: it answers no.
+export async function ask_yes_no(text) {
+  const generation = page.viewGeneration;
+  await after_next_paint();
+  if (generation !== page.viewGeneration) return false;
   const yes = window.confirm(text);
   if (locked_after_script_dialog()) return false;
   return yes;
 }
 
-export function ask_text(text, preset) {
+export async function ask_text(text, preset) {
+  const generation = page.viewGeneration;
+  await after_next_paint();
+  if (generation !== page.viewGeneration) return null;
   const answer = preset === undefined ? window.prompt(text) : window.prompt(text, preset);
   if (locked_after_script_dialog()) return null;
   return answer;
 }
 
 export function show_error(error) {
-  show_message(error_text(error));
+  return show_message(error_text(error));
 }
 
 // A view from a reply, applied only when no lock came in between.

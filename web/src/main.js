@@ -50,7 +50,7 @@ async function start_front_end() {
     }
   } catch (error) {
     page.buildInfo = null;
-    show_error(error);
+    await show_error(error);
   }
   show_auth_screen();
 }

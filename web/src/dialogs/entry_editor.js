@@ -25,7 +25,7 @@ export async function show_entry_editor(entryId) {
     try {
       detail = await invoke_command('get_entry_detail', { id: entryId });
     } catch (error) {
-      show_error(error);
+      await show_error(error);
       return;
     }
     if (
@@ -118,7 +118,7 @@ async function save_entry(record) {
   try {
     apply_vault_view(await invoke_command('add_or_update_entry', { input: record }), generation);
   } catch (error) {
-    show_error(error);
+    await show_error(error);
   } finally {
     blank_secrets(record);
   }
@@ -135,7 +135,7 @@ async function delete_entry_from_editor(entryId, dialog) {
       true,
     );
   } catch (error) {
-    show_error(error);
+    await show_error(error);
     return;
   }
   if (view === null || !apply_vault_view(view, generation)) return;

@@ -137,7 +137,7 @@ export function show_generator_dialog(callback) {
     } catch {
       return;
     }
-    show_message(t('copyAlert'));
+    await show_message(t('copyAlert'));
   });
   get('genUseBtn').addEventListener('click', () => {
     if (password === null) return;

@@ -28,7 +28,7 @@ export async function show_health_dialog() {
   try {
     report = await invoke_command('security_health_report');
   } catch (error) {
-    show_error(error);
+    await show_error(error);
     return;
   }
   // A report that comes back after a lock is not shown over the unlock screen.

@@ -57,7 +57,7 @@ async function unlock_from_auth_screen() {
   try {
     view = await invoke_command('unlock_vault', { password });
   } catch (error) {
-    show_error(error);
+    await show_error(error);
     return;
   }
   open_vault_view(view);
@@ -95,16 +95,16 @@ async function create_vault_from_prompt() {
   const password = await ask_new_master_password();
   if (password === null) return;
   if (password.length < 14) {
-    show_message(t('passErr'));
+    await show_message(t('passErr'));
     return;
   }
   let view;
   try {
     view = await invoke_command('create_vault', { password, requireKeyfile: false });
   } catch (error) {
-    show_error(error);
+    await show_error(error);
     return;
   }
   open_vault_view(view);
-  show_message(t('createdSuccess'));
+  await show_message(t('createdSuccess'));
 }

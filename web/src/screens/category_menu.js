@@ -60,7 +60,7 @@ export function show_category_menu(x, y, id, opener) {
 
 async function rename_category_from_prompt(category) {
   const shown = category_display_name(category);
-  const answer = ask_text(t('editCatPrompt'), shown);
+  const answer = await ask_text(t('editCatPrompt'), shown);
   if (answer === null || page.vaultView === null) return;
   const name = trim_white_space(answer);
   if (name === '' || name === shown) return;
@@ -68,7 +68,7 @@ async function rename_category_from_prompt(category) {
   try {
     apply_vault_view(await invoke_command('rename_category', { id: category.id, name }), generation);
   } catch (error) {
-    show_error(error);
+    await show_error(error);
   }
 }
 
@@ -83,7 +83,7 @@ async function delete_category_with_password(id) {
       true,
     );
   } catch (error) {
-    show_error(error);
+    await show_error(error);
     return;
   }
   if (view === null || !apply_vault_view(view, generation)) return;

@@ -233,13 +233,13 @@ function bind_main_view_handlers() {
 }
 
 async function add_category_from_prompt() {
-  const name = ask_text(`${t('addCategory')}:`);
+  const name = await ask_text(`${t('addCategory')}:`);
   if (name === null || name === '' || page.vaultView === null) return;
   const generation = page.viewGeneration;
   try {
     apply_vault_view(await invoke_command('add_category', { name }), generation);
   } catch (error) {
-    show_error(error);
+    await show_error(error);
   }
 }
 
@@ -251,10 +251,10 @@ async function copy_entry_password_with_notice(id) {
   try {
     await invoke_command('copy_entry_password', { id });
   } catch (error) {
-    show_error(error);
+    await show_error(error);
     return;
   }
-  show_message(t('copyAlert'));
+  await show_message(t('copyAlert'));
 }
 
 function find_secret_cell(id) {
@@ -278,7 +278,7 @@ async function toggle_password_reveal(id, button) {
   try {
     password = await invoke_command('reveal_entry_password', { id });
   } catch (error) {
-    show_error(error);
+    await show_error(error);
     return;
   }
   if (page.vaultView === null || generation !== page.viewGeneration || !button.isConnected || !cell.isConnected) {
@@ -297,20 +297,20 @@ async function start_import() {
   try {
     apply_vault_view(await invoke_command('import_file_requested'), generation);
   } catch (error) {
-    show_error(error);
+    await show_error(error);
   }
 }
 
 async function start_export() {
-  const json = ask_yes_no('OK = JSON, Cancel = CSV');
+  const json = await ask_yes_no('OK = JSON, Cancel = CSV');
   if (page.vaultView === null) return;
-  if (!ask_yes_no(t('plaintextExportWarning'))) return;
+  if (!(await ask_yes_no(t('plaintextExportWarning')))) return;
   const command = json ? 'export_json_requested' : 'export_csv_requested';
   try {
     await with_master_password(t('exportAuthTitle'), t('confirmAction'), (answer) =>
       invoke_command(command, { password: answer.masterPassword }),
     );
   } catch (error) {
-    show_error(error);
+    await show_error(error);
   }
 }
