@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "core/json/writer.h"
 #include "freed_memory_probe.h"
@@ -400,19 +401,39 @@ constexpr std::string_view kCategoryMarker = "kategorija-83d0f2aa";
 constexpr std::string_view kExtensionMarker = "pletinys-e4b9c613";
 constexpr std::string_view kPasswordMarker = "slaptazodis-a19f77c0";
 
+// A stand-in as long as `marker` that never occurs in it, so the payload can be built in plain
+// strings without any copy of a marker: their freed blocks, reused later by the records' own
+// storage, would otherwise show up in the probe as stale bytes.
+std::string stand_in(std::string_view marker, char fill) {
+  return std::string(marker.size(), fill);
+}
+
 TEST(VaultRecordsJsonTest, ReleasedVaultDataLeavesNoSecretInFreedMemory) {
-  std::string entry = entry_object(
-      std::string(R"(,"extensions":{"namespaces":{"n":{"data":{"k":[")") +
-      std::string(kExtensionMarker) + R"(",{"d":")" + std::string(kExtensionMarker) + R"("}]}}}})");
+  const std::pair<std::string_view, char> markers[] = {
+      {kTitleMarker, '#'}, {kPasswordMarker, '%'}, {kCategoryMarker, '&'}, {kExtensionMarker, '*'}};
+  const std::string extension = stand_in(kExtensionMarker, '*');
+  std::string entry =
+      entry_object(std::string(R"(,"extensions":{"namespaces":{"n":{"data":{"k":[")") + extension +
+                   R"(",{"d":")" + extension + R"("}]}}}})");
   entry.replace(entry.find(R"("title":"T")"), 11,
-                "\"title\":\"" + std::string(kTitleMarker) + "\"");
+                "\"title\":\"" + stand_in(kTitleMarker, '#') + "\"");
   entry.replace(entry.find(R"("password":"p")"), 14,
-                "\"password\":\"" + std::string(kPasswordMarker) + "\\n\"");
+                "\"password\":\"" + stand_in(kPasswordMarker, '%') + "\\n\"");
   std::string text = vault_with_entry(entry + "," + entry);
-  text.replace(text.find("Bankai"), 6, kCategoryMarker);
-  // The payload is a secret buffer of its own; only what the reader and the records free counts.
-  const SecretText payload(text);
-  text.assign(text.size(), '\0');
+  text.replace(text.find("Bankai"), 6, stand_in(kCategoryMarker, '&'));
+  // The payload is a secret buffer of its own, the only place the markers are written into;
+  // only what the reader and the records free counts.
+  SecretText payload(text);
+  for (const auto& [marker, fill] : markers) {
+    const std::string placeholder = stand_in(marker, fill);
+    for (std::size_t at = payload.view().find(placeholder); at != std::string_view::npos;
+         at = payload.view().find(placeholder, at + marker.size())) {
+      std::copy(marker.begin(), marker.end(), payload.data() + at);
+    }
+  }
+  for (const auto& [marker, fill] : markers) {
+    ASSERT_NE(payload.view().find(marker), std::string_view::npos) << marker;
+  }
 
   // One probe watches one marker at a time, so the whole round runs once per marker.
   for (const std::string_view marker :
