@@ -51,8 +51,12 @@ void trim_scratch(SecretText& scratch) {
   if (scratch.capacity() > kKeptScratchBytes) scratch.wipe();
 }
 
-// The same checks and messages as json::read_text, into an existing buffer.
-Result<void> read_text_into(json::Reader& reader, SecretText& out) {
+// Whether a record reader keeps the texts it reads or only checks them (same rules, same errors).
+enum class Texts : bool { Check, Keep };
+
+// The same checks and messages as json::read_text, into an existing buffer (or nowhere).
+Result<void> read_text_into(json::Reader& reader, Texts texts, SecretText& out) {
+  if (texts == Texts::Check) return reader.check_string();
   if (reader.peek() != json::Token::String) return reader.unexpected("a string");
   return reader.read_string(out);
 }
@@ -96,16 +100,18 @@ void put_namespace(ExtensionEnvelope& envelope, std::string&& name, VersionedExt
   }
 }
 
-Result<void> read_category_into(json::Reader& reader, SecretText& scratch, Category& out) {
+Result<void> read_category_into(json::Reader& reader, Texts texts, SecretText& scratch,
+                                Category& out) {
   return json::read_record(reader, kCategoryShape, [&](std::size_t field) -> Result<void> {
     if (field == 0) return read_uuid_into(reader, scratch, out.id);
-    return read_text_into(reader, out.name);
+    return read_text_into(reader, texts, out.name);
   });
 }
 
 // Reads into `out` whatever it held before: every required field is overwritten and the two
 // optional ones are reset first, so a record reused for the next entry keeps nothing of the last.
-Result<void> read_entry_into(json::Reader& reader, SecretText& scratch, Entry& out) {
+// Texts::Check leaves the texts as they were.
+Result<void> read_entry_into(json::Reader& reader, Texts texts, SecretText& scratch, Entry& out) {
   out.password_changed_at.reset();
   out.extensions = ExtensionEnvelope{};
   return json::read_record(reader, kEntryShape, [&](std::size_t field) -> Result<void> {
@@ -113,19 +119,19 @@ Result<void> read_entry_into(json::Reader& reader, SecretText& scratch, Entry& o
       case 0:
         return read_uuid_into(reader, scratch, out.id);
       case 1:
-        return read_text_into(reader, out.title);
+        return read_text_into(reader, texts, out.title);
       case 2:
-        return read_text_into(reader, out.username);
+        return read_text_into(reader, texts, out.username);
       case 3:
-        return read_text_into(reader, out.password);
+        return read_text_into(reader, texts, out.password);
       case 4:
-        return read_text_into(reader, out.url);
+        return read_text_into(reader, texts, out.url);
       case 5:
-        return read_text_into(reader, out.notes);
+        return read_text_into(reader, texts, out.notes);
       case 6:
         return read_uuid_into(reader, scratch, out.category_id);
       case 7:
-        return read_text_into(reader, out.totp_secret);
+        return read_text_into(reader, texts, out.totp_secret);
       case 8:
         return read_time_into(reader, scratch, out.updated_at);
       case 9: {
@@ -161,6 +167,7 @@ class KeptRecords {
       // Only a hint: the list then grows as it is read.
     }
   }
+  static constexpr Texts kTexts = Texts::Keep;
   VaultData& data() { return data_; }
   Category& next_category() { return data_.categories.emplace_back(); }
   Entry& next_entry() { return data_.entries.emplace_back(); }
@@ -174,6 +181,7 @@ class CheckedRecords {
  public:
   CheckedRecords(VaultData& data, EnvelopeCheck check_entry_extensions)
       : data_(data), check_entry_extensions_(check_entry_extensions) {}
+  static constexpr Texts kTexts = Texts::Check;
   VaultData& data() { return data_; }
   Category& next_category() { return category_; }
   Entry& next_entry() { return entry_; }
@@ -207,12 +215,12 @@ Result<void> read_vault_records(std::string_view text, Records& records) {
         case 1:
           // A repeated key is refused before its value is read, so each list is read once.
           return json::read_sequence(reader, kExpectSequence, [&]() -> Result<void> {
-            return read_category_into(reader, scratch, records.next_category());
+            return read_category_into(reader, Records::kTexts, scratch, records.next_category());
           });
         case 2:
           return json::read_sequence(reader, kExpectSequence, [&]() -> Result<void> {
             Entry& entry = records.next_entry();
-            KELVORA_TRY(read_entry_into(reader, scratch, entry));
+            KELVORA_TRY(read_entry_into(reader, Records::kTexts, scratch, entry));
             records.entry_read(entry);
             return success();
           });
@@ -254,12 +262,12 @@ Result<void> read_extension_envelope_json(json::Reader& reader, ExtensionEnvelop
 
 Result<void> read_category_json(json::Reader& reader, Category& out) {
   SecretText scratch;
-  return read_category_into(reader, scratch, out);
+  return read_category_into(reader, Texts::Keep, scratch, out);
 }
 
 Result<void> read_entry_json(json::Reader& reader, Entry& out) {
   SecretText scratch;
-  return read_entry_into(reader, scratch, out);
+  return read_entry_into(reader, Texts::Keep, scratch, out);
 }
 
 Result<VaultData> read_vault_data_json(std::string_view text) {

@@ -207,6 +207,65 @@ TEST(JsonReader, StringsWithEscapesDecodeInOnePieceOrFailAsBefore) {
   EXPECT_EQ(parse_outcome("[\"ab\\n\\x\"]"), "invalid escape at line 1 column 8");
 }
 
+// Checking a string without keeping it accepts and refuses exactly what reading it does, with
+// the same error and position, and stops at the same point.
+TEST(JsonReader, CheckingAStringAgreesWithReadingIt) {
+  const std::string run(40, 'r');
+  const std::string_view cases[] = {R"("plain")",
+                                    R"("")",
+                                    R"("\"\\\/\b\f\n\r\t")",
+                                    R"("\u00e9")",
+                                    R"("\ud83d\ude00")",
+                                    "\"\xC3\xA9\xE2\x82\xAC\"",
+                                    "\"\xC3\"",
+                                    "\"\xED\xA0\x80\"",
+                                    "\"\xF4\x90\x80\x80\"",
+                                    "\"a\x01b\"",
+                                    "\"a\nb\"",
+                                    R"("\x")",
+                                    R"("\u12")",
+                                    R"("\u12G4")",
+                                    R"("\udc00")",
+                                    R"("\ud800")",
+                                    R"("\ud800\u0041")",
+                                    R"("\ud800x")",
+                                    R"("abc)",
+                                    R"("ab\)",
+                                    "",
+                                    "  ",
+                                    "5",
+                                    "null",
+                                    "[1]",
+                                    "{}",
+                                    "tru",
+                                    "@",
+                                    " \n \"x\" ,"};
+  for (const std::string_view text : cases) {
+    const std::string long_text = std::string(text) + " ";
+    for (const std::string& input : {std::string(text), long_text}) {
+      SCOPED_TRACE(input);
+      Reader reading(input);
+      SecretText decoded;
+      const Result<void> read = reading.read_string(decoded);
+      Reader checking(input);
+      const Result<void> checked = checking.check_string();
+      ASSERT_EQ(read.ok(), checked.ok());
+      if (read.ok()) {
+        EXPECT_EQ(reading.offset(), checking.offset());
+      } else {
+        EXPECT_EQ(error_text(read.error()), error_text(checked.error()));
+      }
+    }
+  }
+  // Inside a longer text, after a run of plain bytes.
+  const std::string text = "[\"" + run + "\\u00e9" + run + "\"]";
+  Reader checking(text);
+  ASSERT_TRUE(checking.begin_array().ok());
+  ASSERT_TRUE(checking.next_element().value());
+  ASSERT_TRUE(checking.check_string().ok());
+  EXPECT_EQ(checking.offset(), text.size() - 1);
+}
+
 // Objects of a few keys and of many, keys out of order and repeated: sorted by bytes, the last
 // of each repeated key kept, whichever way the members were sorted.
 TEST(JsonReader, ObjectsOfAnySizeAreSortedWithTheLastDuplicate) {

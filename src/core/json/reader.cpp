@@ -96,6 +96,10 @@ struct SecretSink {
   void append(const char* data, std::size_t size) { out.append(data, size); }
   void reserve_more(std::size_t size) { out.reserve(out.size() + size); }
 };
+struct NullSink {
+  void append(const char*, std::size_t) {}
+  void reserve_more(std::size_t) {}
+};
 struct PlainSink {
   std::string& out;
   void append(const char* data, std::size_t size) { out.append(data, size); }
@@ -485,6 +489,14 @@ Result<void> Reader::read_string(SecretText& out) {
   out.clear();
   ++pos_;
   SecretSink sink{out};
+  if (!string_body(sink)) return take_error();
+  return success();
+}
+
+Result<void> Reader::check_string() {
+  if (peek() != Token::String) return unexpected("a string");
+  ++pos_;
+  NullSink sink;
   if (!string_body(sink)) return take_error();
   return success();
 }

@@ -100,6 +100,9 @@ class Reader {
   // ("invalid unicode code point" just after the closing quote).
   Result<void> read_string(SecretText& out);
   Result<SecretText> read_string();
+  // Every check and error of read_string, decoding into nothing: for a check of a text that
+  // keeps none of it.
+  Result<void> check_string();
 
   // Arrays. begin_array consumes '[' (the depth check happens at the bracket). next_element
   // consumes the ',' between elements and tells whether another element follows; at ']' it
