@@ -2,7 +2,7 @@
 
 import { apply_vault_view, invoke_command, show_error } from '../calls.js';
 import { show_generator_dialog } from './generator_dialogs.js';
-import { with_master_password } from './master_password_dialog.js';
+import { delete_with_master_password } from './master_password_dialog.js';
 import { create_dialog, query_one } from '../dom.js';
 import { category_display_name, render_main_view } from '../screens/main_view.js';
 import { page } from '../state.js';
@@ -125,20 +125,7 @@ async function save_entry(record) {
 }
 
 async function delete_entry_from_editor(entryId, dialog) {
-  const generation = page.viewGeneration;
-  let view;
-  try {
-    view = await with_master_password(
-      t('reauthTitle'),
-      t('confirmDelete'),
-      (answer) => invoke_command('delete_entry', { id: entryId, masterPassword: answer.masterPassword }),
-      true,
-    );
-  } catch (error) {
-    await show_error(error);
-    return;
-  }
-  if (view === null || !apply_vault_view(view, generation)) return;
+  if (!(await delete_with_master_password('delete_entry', { id: entryId }))) return;
   if (dialog.isConnected) {
     dialog.returnValue = '';
     dialog.close();

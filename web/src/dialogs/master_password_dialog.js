@@ -1,5 +1,6 @@
 // Asking for the master password again before a change that needs it.
 
+import { apply_vault_view, invoke_command, show_error } from '../calls.js';
 import { create_dialog, query_one } from '../dom.js';
 import { page } from '../state.js';
 import { escape_html, t } from '../text.js';
@@ -64,4 +65,24 @@ export async function with_master_password(title, confirmLabel, call, danger) {
   } finally {
     answer.masterPassword = '';
   }
+}
+
+// A deletion that needs the master password: asks for it (danger style), sends `command` with
+// `args` and the password, and applies the returned view. True when the view was applied; false
+// when cancelled, refused (the refusal shown) or dropped by a lock that came in between.
+export async function delete_with_master_password(command, args) {
+  const generation = page.viewGeneration;
+  let view;
+  try {
+    view = await with_master_password(
+      t('reauthTitle'),
+      t('confirmDelete'),
+      (answer) => invoke_command(command, { ...args, masterPassword: answer.masterPassword }),
+      true,
+    );
+  } catch (error) {
+    await show_error(error);
+    return false;
+  }
+  return view !== null && apply_vault_view(view, generation);
 }

@@ -1,7 +1,7 @@
 // The menu of a category button: rename and delete.
 
 import { apply_vault_view, ask_text, invoke_command, show_error } from '../calls.js';
-import { with_master_password } from '../dialogs/master_password_dialog.js';
+import { delete_with_master_password } from '../dialogs/master_password_dialog.js';
 import { query_one } from '../dom.js';
 import { category_display_name, find_category, render_main_view } from './main_view.js';
 import { page } from '../state.js';
@@ -73,20 +73,7 @@ async function rename_category_from_prompt(category) {
 }
 
 async function delete_category_with_password(id) {
-  const generation = page.viewGeneration;
-  let view;
-  try {
-    view = await with_master_password(
-      t('reauthTitle'),
-      t('confirmDelete'),
-      (answer) => invoke_command('delete_category', { id, masterPassword: answer.masterPassword }),
-      true,
-    );
-  } catch (error) {
-    await show_error(error);
-    return;
-  }
-  if (view === null || !apply_vault_view(view, generation)) return;
+  if (!(await delete_with_master_password('delete_category', { id }))) return;
   if (page.selectedCategory === id) page.selectedCategory = 'all';
   render_main_view();
 }
