@@ -8,16 +8,23 @@
 #             unlock reply (the moment the page starts drawing the main view; the frozen bridge
 #             cannot be watched) to the main view drawn (goal <= 150 ms). The vault is empty.
 # "Drawn" is two animation frames after the screen's markup is in place, read from the page's
-# clock through the window tests' report channel, so this needs the test variant that
-# tests/gui/run.sh builds (KELVORA_BUILD-guitest/src/shell/gtk/kelvora-gui-test).
+# clock through the window tests' report channel, so this needs the program's test variant
+# (KELVORA_BUILD/src/shell/gtk/kelvora-gui-test). The debug preset's runs under ASan; for figures,
+# build it optimised and unsanitised:
 #
-#   KELVORA_BUILD=build/debug bench/window_startup_bench.sh [RUNS]
+#   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O2 \
+#     -DKELVORA_GUI_TEST_HOOKS=ON && cmake --build build/bench --target kelvora-gui-test
+#   KELVORA_BUILD=build/bench bench/window_startup_bench.sh [RUNS]
+#
+# Each Kelvora start is also split at the page's own marks: launch to navigation start (process,
+# window, web process), navigation start to the page's script having run (page load), and from
+# there to the drawn unlock screen (the build-information call and the first drawing).
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 build=${KELVORA_BUILD:-$root/build/debug}
-app="${build}-guitest/src/shell/gtk/kelvora-gui-test"
+app="$build/src/shell/gtk/kelvora-gui-test"
 runs=${1:-5}
 password='correct horse battery staple'
 command -v keepassxc >/dev/null || { echo "keepassxc is not installed (apt-get install keepassxc)" >&2; exit 1; }
@@ -113,6 +120,8 @@ measure_script="(async () => {
   while (!document.querySelector('section.auth #master')) await sleep(5);
   await frames();
   note('drawn', Date.now());
+  const navigation = performance.getEntriesByType('navigation')[0];
+  note('marks', JSON.stringify({ origin: performance.timeOrigin, loaded: navigation ? navigation.domContentLoadedEventEnd : 0 }));
   // The bridge is frozen; the main view's drawing starts by looking up the search field, right
   // after the unlock reply resolved.
   const lookup = Document.prototype.querySelector;
@@ -141,12 +150,16 @@ measure_script="(async () => {
 printf '%s\n%s\n' "$password" "$password" | keepassxc-cli db-create -q -p -t 200 "$work/bench.kdbx" >/dev/null 2>&1 ||
   { echo "keepassxc-cli could not create the reference database" >&2; exit 1; }
 
-k_start=() k_unlock=() k_reply=() x_start=() x_unlock=()
+k_start=() k_spawn=() k_load=() k_first=() k_unlock=() k_reply=() x_start=() x_unlock=()
 for run in $(seq "$runs"); do
   t0=$(now_ms)
   start_kelvora "$measure_script"
   drawn=$(wait_line "$work/kelvora/out.log" drawn) || { echo "run $run: no unlock screen" >&2; exit 1; }
   k_start+=($((drawn - t0)))
+  marks=$(wait_line "$work/kelvora/out.log" marks)
+  navigated=$(jq -r '.origin | floor' <<<"$marks")
+  loaded=$(jq -r '(.origin + .loaded) | floor' <<<"$marks")
+  k_spawn+=($((navigated - t0))) k_load+=($((loaded - navigated))) k_first+=($((drawn - loaded)))
   wait_line "$work/kelvora/out.log" asking >/dev/null
   answer_dialog 'Atidaryti Kelvora seifą' || { echo "run $run: no open dialog" >&2; exit 1; }
   times=$(wait_line "$work/kelvora/out.log" unlocked) || { echo "run $run: not unlocked" >&2; exit 1; }
@@ -173,13 +186,16 @@ for run in $(seq "$runs"); do
   done
   x_unlock+=($(($(now_ms) - t1)))
   kill "$x_pid" 2>/dev/null; wait "$x_pid" 2>/dev/null
-  echo "run $run: Kelvora start ${k_start[-1]} ms, unlock ${k_unlock[-1]} ms (reply to drawn ${k_reply[-1]} ms); KeePassXC start ${x_start[-1]} ms, unlock ${x_unlock[-1]} ms"
+  echo "run $run: Kelvora start ${k_start[-1]} ms (to navigation ${k_spawn[-1]}, page load ${k_load[-1]}, to drawn ${k_first[-1]}), unlock ${k_unlock[-1]} ms (reply to drawn ${k_reply[-1]} ms); KeePassXC start ${x_start[-1]} ms, unlock ${x_unlock[-1]} ms"
 done
 
 ks=$(printf '%s\n' "${k_start[@]}" | median) ku=$(printf '%s\n' "${k_unlock[@]}" | median)
 kr=$(printf '%s\n' "${k_reply[@]}" | median) xs=$(printf '%s\n' "${x_start[@]}" | median)
 xu=$(printf '%s\n' "${x_unlock[@]}" | median)
+kn=$(printf '%s\n' "${k_spawn[@]}" | median) kl=$(printf '%s\n' "${k_load[@]}" | median)
+kf=$(printf '%s\n' "${k_first[@]}" | median)
 echo "medians over $runs runs (load average $(cut -d' ' -f1 /proc/loadavg) on $(nproc) CPUs):"
 echo "  start-up to drawn unlock screen: Kelvora $ks ms, KeePassXC to its window $xs ms, ratio $(awk "BEGIN {printf \"%.2f\", $ks / $xs}") (goal <= 1)"
+echo "    Kelvora's start split: launch to navigation $kn ms, page load $kl ms, script run to drawn $kf ms"
 echo "  unlock, answer to drawn main view: Kelvora $ku ms, KeePassXC $xu ms, ratio $(awk "BEGIN {printf \"%.2f\", $ku / $xu}")"
 echo "  Kelvora unlock reply to drawn main view: $kr ms (goal <= 150 ms)"
