@@ -151,53 +151,49 @@ launch() {
 # hang, reported as a failure.
 hang_seconds=${KELVORA_GUI_HANG_SECONDS:-300}
 
-# find_window PATTERN: the first visible window of that name, once the program shows it.
-find_window() {
-  local pattern=$1 found
+# wait_until COMMAND...: runs COMMAND until it succeeds. Gives up (status 1) once the program has
+# ended (after one last try) or after hang_seconds; poll_seconds (0.1) is the pause between tries.
+wait_until() {
   local deadline=$((SECONDS + hang_seconds))
   while [ "$SECONDS" -lt "$deadline" ]; do
-    found=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n 1)
-    if [ -n "$found" ]; then echo "$found"; return 0; fi
-    kill -0 "$app_pid" 2>/dev/null || return 1
-    sleep 0.2
+    "$@" && return 0
+    if ! kill -0 "$app_pid" 2>/dev/null; then
+      "$@"
+      return
+    fi
+    sleep "${poll_seconds:-0.1}"
   done
   return 1
 }
+
+visible_window() { # visible_window PATTERN: prints the first visible window of that name
+  local found
+  found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+  [ -n "$found" ] && echo "$found"
+}
+output_lines() { # output_lines PATTERN COUNT: the app's stdout has COUNT lines matching PATTERN
+  [ "$(grep -c -- "$1" "$run_dir/out.log" 2>/dev/null)" -ge "$2" ]
+}
+clipboard_holds() { [ "$(clipboard_text)" = "$1" ]; }
+program_ended() { ! kill -0 "$app_pid" 2>/dev/null; }
+
+# find_window PATTERN: the first visible window of that name, once the program shows it.
+find_window() { poll_seconds=0.2 wait_until visible_window "$1"; }
 
 # wait_output PATTERN [COUNT]: waits until the app's stdout has COUNT (default 1) lines matching
-# the pattern.
-wait_output() {
-  local pattern=$1 count=${2:-1}
-  local deadline=$((SECONDS + hang_seconds))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    [ "$(grep -c -- "$pattern" "$run_dir/out.log" 2>/dev/null)" -ge "$count" ] && return 0
-    kill -0 "$app_pid" 2>/dev/null || { [ "$(grep -c -- "$pattern" "$run_dir/out.log" 2>/dev/null)" -ge "$count" ]; return; }
-    sleep 0.1
-  done
-  return 1
-}
+# the pattern. COUNT is a number of lines, not a time.
+wait_output() { wait_until output_lines "$1" "${2:-1}"; }
 
 # wait_clipboard TEXT: waits until the clipboard holds TEXT (empty: until it is emptied).
-wait_clipboard() {
-  local deadline=$((SECONDS + hang_seconds))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    [ "$(clipboard_text)" = "$1" ] && return 0
-    kill -0 "$app_pid" 2>/dev/null || return 1
-    sleep 0.2
-  done
-  return 1
-}
+wait_clipboard() { poll_seconds=0.2 wait_until clipboard_holds "$1"; }
 
-# wait_exit [SECONDS]: the app's exit status, or 124 when it is still running (it is then killed).
+# wait_exit: the app's exit status, or 124 when it is still running after hang_seconds (it is then
+# killed).
 wait_exit() {
-  local deadline=$((SECONDS + hang_seconds))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    if ! kill -0 "$app_pid" 2>/dev/null; then
-      wait "$app_pid"
-      return $?
-    fi
-    sleep 0.1
-  done
+  if wait_until program_ended; then
+    wait "$app_pid"
+    return $?
+  fi
   kill "$app_pid" 2>/dev/null
   wait "$app_pid" 2>/dev/null
   return 124
@@ -206,6 +202,52 @@ wait_exit() {
 close_app() { # close_app WINDOW: closes it as a window manager would; returns the exit status
   "$work/close_window" "$1"
   wait_exit
+}
+
+close_main_window() { # closes the program's main window, if it shows one, and waits for the exit
+  local window
+  window=$(find_window '^Kelvora$') && close_app "$window" >/dev/null
+}
+
+recent_output() { # the end of the app's stdout and stderr, for a failure's detail
+  echo "$(tail -c 400 "$run_dir/out.log") $(tail -c 400 "$run_dir/err.log")"
+}
+
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+
+# run_script NAME SCRIPT WHAT [PLACEHOLDER=VALUE...]: runs a page script that reports its own
+# checks and ends with a "done" note; its reports become results, and a script that never got to
+# its end is a failure.
+run_script() {
+  local name=$1 script=$2 what=$3
+  shift 3
+  launch "$test_app" "$name" "$script" "$@"
+  local ended=0
+  wait_output '"note":"done"' || ended=1
+  collect_reports
+  [ "$ended" -eq 0 ] || fail "$what ran to its end" "$(recent_output)"
+  close_main_window
+}
+
+# save_as DIALOG PATH: types PATH into a save dialog's name field and accepts it.
+save_as() {
+  xdotool windowfocus --sync "$1" 2>/dev/null
+  xdotool key --window "$1" ctrl+a 2>/dev/null
+  xdotool type --window "$1" --delay 20 "$2" 2>/dev/null
+  xdotool key --window "$1" Return 2>/dev/null
+}
+
+# create_vault_at PATH: once the page script notes "creating", answers the save dialog with PATH.
+create_vault_at() {
+  local dialog
+  wait_output '"note":"creating"' && dialog=$(find_window 'Sukurti Kelvora seifą') && save_as "$dialog" "$1"
+}
+
+# copy_run NAME CLEAR_SECONDS: runs the clipboard script (a copy_secret of $secret) with that clear
+# delay and waits for the copy.
+copy_run() {
+  KELVORA_TEST_UI_TIMER_SECONDS=$2 launch "$test_app" "$1" clipboard.js "__SECRET__=$secret"
+  wait_output '"note":"copied"'
 }
 
 # The page script's checks: every {"name":..,"ok":..} report becomes one test result.
@@ -233,6 +275,12 @@ viewable_windows() { # the number of mapped top-level windows on the screen (men
   echo "$n"
 }
 
+page_drawn() { # a screenshot of the window's area has more than 8 colours (the count in $colours)
+  import -window root "$work/screen.png" 2>/dev/null
+  colours=$(convert "$work/screen.png" -crop 1000x700+0+0 -format '%k' info: 2>/dev/null || echo 0)
+  [ "${colours:-0}" -gt 8 ]
+}
+
 geometry() { # geometry WINDOW -> "WIDTHxHEIGHT"
   xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'
 }
@@ -258,13 +306,8 @@ if window=$(find_window '^Kelvora$'); then
   sleep 1
 
   # The page is drawn: a screenshot of the screen is not one flat colour (taken until it is).
-  deadline=$((SECONDS + hang_seconds))
   colours=0
-  while [ "${colours:-0}" -le 8 ] && [ "$SECONDS" -lt "$deadline" ]; do
-    import -window root "$work/screen.png" 2>/dev/null
-    colours=$(convert "$work/screen.png" -crop 1000x700+0+0 -format '%k' info: 2>/dev/null || echo 0)
-    [ "${colours:-0}" -le 8 ] && sleep 0.5
-  done
+  poll_seconds=0.5 wait_until page_drawn
   check "the page is drawn in the window (screenshot: $work/screen.png kept as build/gui-screen.png)" \
     "$([ "${colours:-0}" -gt 8 ]; echo $?)" "$colours colours"
   cp "$work/screen.png" "$build/gui-screen.png" 2>/dev/null
@@ -288,7 +331,7 @@ check "... and the report names the system error" \
 check "... and no window was shown" "$([ -z "$(xdotool search --name '^Kelvora$' 2>/dev/null)" ]; echo $?)"
 
 # The inspector variables are removed before WebKit starts: nothing listens on the port.
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+port=$(free_port)
 prepare "$app" inspector
 WEBKIT_INSPECTOR_HTTP_SERVER="127.0.0.1:$port" WEBKIT_INSPECTOR_SERVER="127.0.0.1:$port" start
 if window=$(find_window '^Kelvora$'); then
@@ -322,18 +365,11 @@ else
 fi
 
 echo "-- the command bridge"
-launch "$test_app" bridge bridge.js
-if wait_output '"note":"done"'; then
-  collect_reports
-else
-  collect_reports
-  fail "the bridge script ran to its end" "$(tail -c 500 "$run_dir/out.log") $(tail -c 500 "$run_dir/err.log")"
-fi
-window=$(find_window '^Kelvora$') && close_app "$window" >/dev/null
+run_script bridge bridge.js "the bridge script"
 
 echo "-- links and navigation"
 server_log="$work/server.log"
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+port=$(free_port)
 python3 -m http.server "$port" --bind 127.0.0.1 --directory "$work" >"$server_log" 2>&1 &
 pids_to_stop+=("$!")
 launch "$test_app" links links.js "__PORT__=$port"
@@ -363,15 +399,14 @@ if wait_output '"note":"ready"' && window=$(find_window '^Kelvora$'); then
   xdotool key --window "$window" Escape 2>/dev/null
   close_app "$window" >/dev/null
 else
-  fail "the links page is ready" "$(tail -c 500 "$run_dir/err.log")"
+  fail "the links page is ready" "$(recent_output)"
 fi
 
 echo "-- clipboard"
 secret="Kelvora-Test-$RANDOM-secret"
 # The clear's delay here is the program's own 20 s: what the copy offers is read while it stands,
 # however slowly this machine runs, and only then are the page's reports collected.
-KELVORA_TEST_UI_TIMER_SECONDS=20 launch "$test_app" clip-clear clipboard.js "__SECRET__=$secret"
-if wait_output '"note":"copied"'; then
+if copy_run clip-clear 20; then
   copied_text=$(clipboard_text)
   targets=$(xclip -o -selection clipboard -t TARGETS 2>/dev/null)
   hint=$(xclip -o -selection clipboard -t x-kde-passwordManagerHint 2>/dev/null)
@@ -383,32 +418,30 @@ if wait_output '"note":"copied"'; then
   check "the clipboard is cleared after the delay when it still holds the copy" \
     "$([ -z "$(clipboard_text)" ]; echo $?)" "$(clipboard_text)"
 else
-  fail "copy_secret ran" "$(tail -c 500 "$run_dir/err.log")"
+  fail "copy_secret ran" "$(recent_output)"
 fi
-window=$(find_window '^Kelvora$') && close_app "$window" >/dev/null
+close_main_window
 
-KELVORA_TEST_UI_TIMER_SECONDS=4 launch "$test_app" clip-keep clipboard.js "__SECRET__=$secret"
-if wait_output '"note":"copied"'; then
+if copy_run clip-keep 4; then
   printf 'something the user copied' | xclip -i -selection clipboard
   sleep 6
   check "a text the user copied since is left alone" \
     "$([ "$(clipboard_text)" = "something the user copied" ]; echo $?)" "$(clipboard_text)"
 else
-  fail "copy_secret ran (second run)" "$(tail -c 500 "$run_dir/err.log")"
+  fail "copy_secret ran (second run)" "$(recent_output)"
 fi
-window=$(find_window '^Kelvora$') && close_app "$window" >/dev/null
+close_main_window
 
 # 20 s again: the other program's copy must come before the clear, however slowly this runs.
-KELVORA_TEST_UI_TIMER_SECONDS=20 launch "$test_app" clip-same clipboard.js "__SECRET__=$secret"
-if wait_output '"note":"copied"'; then
+if copy_run clip-same 20; then
   # Another program now owns the clipboard with exactly our text: read back, matched, emptied.
   printf '%s' "$secret" | xclip -i -selection clipboard
   wait_clipboard ""
   check "the same text re-copied by another program is still cleared" "$([ -z "$(clipboard_text)" ]; echo $?)" "$(clipboard_text)"
 else
-  fail "copy_secret ran (third run)" "$(tail -c 500 "$run_dir/err.log")"
+  fail "copy_secret ran (third run)" "$(recent_output)"
 fi
-window=$(find_window '^Kelvora$') && close_app "$window" >/dev/null
+close_main_window
 
 echo "-- native dialogs"
 launch "$test_app" unlock-dialog unlock_dialog.js
@@ -439,18 +472,14 @@ if wait_output '"note":"asking"' && dialog=$(find_window 'Atidaryti Kelvora seif
     "$(! grep -q '<bookmark' "$XDG_DATA_HOME/recently-used.xbel" 2>/dev/null; echo $?)" \
     "$(grep -o 'href="[^"]*"' "$XDG_DATA_HOME/recently-used.xbel" 2>/dev/null | head -n 3)"
 else
-  fail "unlock_vault shows the open dialog" "$(tail -c 300 "$run_dir/out.log") $(tail -c 300 "$run_dir/err.log")"
+  fail "unlock_vault shows the open dialog" "$(recent_output)"
 fi
-window=$(find_window '^Kelvora$') && close_app "$window" >/dev/null
+close_main_window
 
 echo "-- opening an entry's address"
 : >"$opened"
 launch "$test_app" open-url open_url.js
-if wait_output '"note":"creating"' && dialog=$(find_window 'Sukurti Kelvora seifą'); then
-  xdotool windowfocus --sync "$dialog" 2>/dev/null
-  xdotool key --window "$dialog" ctrl+a 2>/dev/null
-  xdotool type --window "$dialog" --delay 20 "$work/open-url.kvl" 2>/dev/null
-  xdotool key --window "$dialog" Return 2>/dev/null
+if create_vault_at "$work/open-url.kvl"; then
   if wait_output '"note":"asking-no"' && question=$(find_window '^Open website$'); then
     pass "the question is shown in the page's language"
     xdotool windowfocus --sync "$question" 2>/dev/null
@@ -465,8 +494,7 @@ if wait_output '"note":"creating"' && dialog=$(find_window 'Sukurti Kelvora seif
       xdotool key alt+y 2>/dev/null
       wait_output '"note":"done"'
       # The browser is started apart from the reply: wait for it to have written the address.
-      deadline=$((SECONDS + hang_seconds))
-      while [ ! -s "$opened" ] && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.2; done
+      poll_seconds=0.2 wait_until test -s "$opened"
       check "answering Yes hands the normalised address to the default browser" \
         "$([ "$(cat "$opened" 2>/dev/null)" = "http://example.test/" ]; echo $?)" "$(cat "$opened" 2>/dev/null)"
     else
@@ -475,21 +503,17 @@ if wait_output '"note":"creating"' && dialog=$(find_window 'Sukurti Kelvora seif
     collect_reports
   else
     collect_reports
-    fail "the open-address question appears" "$(tail -c 400 "$run_dir/out.log") $(tail -c 300 "$run_dir/err.log")"
+    fail "the open-address question appears" "$(recent_output)"
   fi
 else
-  fail "create_vault shows the save dialog" "$(tail -c 400 "$run_dir/out.log") $(tail -c 300 "$run_dir/err.log")"
+  fail "create_vault shows the save dialog" "$(recent_output)"
 fi
-window=$(find_window '^Kelvora$') && close_app "$window" >/dev/null
+close_main_window
 
 echo "-- the web process ends unexpectedly"
 secret="Kelvora-Crash-$RANDOM-secret"
 launch "$test_app" crash crash.js "__SECRET__=$secret"
-if wait_output '"note":"creating"' && dialog=$(find_window 'Sukurti Kelvora seifą'); then
-  xdotool windowfocus --sync "$dialog" 2>/dev/null
-  xdotool key --window "$dialog" ctrl+a 2>/dev/null
-  xdotool type --window "$dialog" --delay 20 "$work/crash.kvl" 2>/dev/null
-  xdotool key --window "$dialog" Return 2>/dev/null
+if create_vault_at "$work/crash.kvl"; then
   if wait_output '"note":"open"'; then
     check "the copied secret is on the clipboard before the crash" "$([ "$(clipboard_text)" = "$secret" ]; echo $?)"
     web_pid=$(ps -o pid=,comm= --ppid "$app_pid" | awk '$2 ~ /^WebKitWebProces/ {print $1}' | head -n 1)
@@ -498,7 +522,7 @@ if wait_output '"note":"creating"' && dialog=$(find_window 'Sukurti Kelvora seif
       if wait_output '"note":"reloaded"'; then
         pass "the page is reloaded after the web process ended"
       else
-        fail "the page is reloaded after the web process ended" "$(tail -c 300 "$run_dir/err.log")"
+        fail "the page is reloaded after the web process ended" "$(recent_output)"
       fi
       wait_clipboard ""
       check "... and the copied secret was cleared from the clipboard" "$([ -z "$(clipboard_text)" ]; echo $?)" "$(clipboard_text)"
@@ -511,17 +535,10 @@ else
   collect_reports
   fail "create_vault shows the save dialog (crash test)" "$(tail -c 300 "$run_dir/out.log")"
 fi
-window=$(find_window '^Kelvora$') && close_app "$window" >/dev/null
+close_main_window
 
 echo "-- glyphs"
-launch "$test_app" glyphs glyphs.js
-if wait_output '"note":"done"'; then
-  collect_reports
-else
-  collect_reports
-  fail "the glyph script ran to its end" "$(tail -c 300 "$run_dir/out.log") $(tail -c 300 "$run_dir/err.log")"
-fi
-window=$(find_window '^Kelvora$') && close_app "$window" >/dev/null
+run_script glyphs glyphs.js "the glyph script"
 
 echo "-- page dialogs"
 KELVORA_TEST_SCRIPT_DIALOG_SECONDS=3 launch "$test_app" script-dialog script_dialog.js
@@ -532,9 +549,9 @@ if wait_output '"note":"alerting"'; then
     fail "an alert standing for the time limit is closed by the shell"
   fi
 else
-  fail "the alert script ran" "$(tail -c 300 "$run_dir/err.log")"
+  fail "the alert script ran" "$(recent_output)"
 fi
-window=$(find_window '^Kelvora$') && close_app "$window" >/dev/null
+close_main_window
 
 # The script dialog shown by the shell: its title and buttons, as the test variant reports them.
 dialog_words() { sed -n 's/^TEST \({"dialogTitle".*\)$/\1/p' "$run_dir/out.log" | sed -n "${1}p"; }
@@ -568,9 +585,9 @@ if window=$(find_window '^Kelvora$') && wait_output '"dialogTitle"'; then
     fail "a click after the language switch shows the prompt" "$(tail -c 300 "$run_dir/out.log")"
   fi
 else
-  fail "a confirm shows the shell's dialog" "$(tail -c 300 "$run_dir/out.log") $(tail -c 300 "$run_dir/err.log")"
+  fail "a confirm shows the shell's dialog" "$(recent_output)"
 fi
-window=$(find_window '^Kelvora$') && close_app "$window" >/dev/null
+close_main_window
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
