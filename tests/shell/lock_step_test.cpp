@@ -14,16 +14,12 @@
 #include "vault/session_access.h"
 #include "vault/vault_lock.h"
 #include "vault_fixtures.h"
+#include "vault_session_fixture.h"
 
 namespace kelvora::shell {
 namespace {
 
-using vault::Entry;
-using vault::VaultLock;
 using vault::VaultSession;
-using vault::VersionedExtension;
-
-constexpr const char* kPoisoned = "Vidinė užrakto klaida";
 
 // The system clipboard as a string; clear_if_still_holds compares byte for byte like the real
 // services do, and remembers what it was asked about.
@@ -62,39 +58,10 @@ bool session_open(AppState& state) {
   return guard->has_value();
 }
 
-// The lock of a closed session is free again (and its file still there).
-bool lock_released(const std::string& vault_path) {
-  if (!std::filesystem::exists(vault_path + ".lock")) return false;
-  return VaultLock::acquire(vault_path).ok();
-}
-
-class SessionTest : public ::testing::Test {
+class SessionTest : public testing::VaultFolderTest {
  protected:
-  std::string vault(const char* name = "kelvora.kvl") const { return (dir_ / name).string(); }
-
-  testing::TempDir dir_holder_;
-  std::filesystem::path dir_ = dir_holder_.path();
   AppState state_;
 };
-
-// A session whose every text holds the marker, and whose key is made of it.
-VaultSession marked_session(const std::string& path) {
-  auto made = testing::make_session(path, "ZQXWIPEME title", "ZQXWIPEME-key-bytes-");
-  EXPECT_TRUE(made.ok());
-  VaultSession session = std::move(made).value();
-  Entry& entry = session.vault_data.entries.front();
-  entry.username = secret_text("ZQXWIPEME username");
-  entry.password = secret_text("ZQXWIPEME password that is long");
-  entry.url = secret_text("https://example.org/ZQXWIPEME");
-  entry.notes = secret_text("ZQXWIPEME notes");
-  entry.totp_secret = secret_text("ZQXWIPEMEJBSWY3DPEHPK3PXP");
-  session.vault_data.categories.front().name = secret_text("ZQXWIPEME category");
-  json::Object data;
-  data.insert_or_assign("note", json::Value::string("ZQXWIPEME extension string"));
-  session.vault_data.extensions.namespaces.emplace_back(
-      "com.example", VersionedExtension{1, json::Value::object(std::move(data))});
-  return session;
-}
 
 void put_session(AppState& state, VaultSession session) {
   auto guard = state.session.lock_ignoring_poison();
@@ -111,7 +78,7 @@ TEST_F(SessionTest, LockingWipesEveryTextAndTheKeyReleasesTheLockAndClearsTheCli
     }
     ASSERT_GE(control.hits(), 1u);
   }
-  put_session(state_, marked_session(vault()));
+  put_session(state_, testing::marked_session(vault()));
   put_copy(state_, "copied secret text");
   FakeClipboard clipboard("copied secret text");
 
@@ -121,7 +88,7 @@ TEST_F(SessionTest, LockingWipesEveryTextAndTheKeyReleasesTheLockAndClearsTheCli
 
   ASSERT_TRUE(locked.ok());
   EXPECT_FALSE(session_open(state_));
-  EXPECT_TRUE(lock_released(vault()));
+  EXPECT_TRUE(testing::lock_released(vault()));
   EXPECT_TRUE(clipboard_slot_empty(state_));
   EXPECT_EQ(clipboard.held(), "");
   ASSERT_EQ(clipboard.asked().size(), 1u);
@@ -129,7 +96,7 @@ TEST_F(SessionTest, LockingWipesEveryTextAndTheKeyReleasesTheLockAndClearsTheCli
 }
 
 TEST_F(SessionTest, LockingWithAPoisonedSessionMutexStillClosesAndWipesButReportsTheFault) {
-  put_session(state_, marked_session(vault()));
+  put_session(state_, testing::marked_session(vault()));
   put_copy(state_, "copied secret text");
   FakeClipboard clipboard("copied secret text");
   state_.session.poison_for_test();
@@ -139,22 +106,22 @@ TEST_F(SessionTest, LockingWithAPoisonedSessionMutexStillClosesAndWipesButReport
   EXPECT_EQ(probe.hits(), 0u);
 
   ASSERT_FALSE(locked.ok());
-  EXPECT_EQ(error_text(locked.error()), kPoisoned);
+  EXPECT_EQ(error_text(locked.error()), testing::POISONED_LOCK_TEXT);
   EXPECT_FALSE(session_open(state_));
-  EXPECT_TRUE(lock_released(vault()));
+  EXPECT_TRUE(testing::lock_released(vault()));
   EXPECT_EQ(clipboard.held(), "");
   EXPECT_TRUE(clipboard_slot_empty(state_));
 }
 
 TEST_F(SessionTest, LockingWithAPoisonedClipboardMutexClosesTheVaultAndSkipsTheClipboard) {
-  put_session(state_, marked_session(vault()));
+  put_session(state_, testing::marked_session(vault()));
   put_copy(state_, "copied secret text");
   FakeClipboard clipboard("copied secret text");
   state_.clipboard.poison_for_test();
 
   ASSERT_TRUE(lock_vault(state_, clipboard).ok());
   EXPECT_FALSE(session_open(state_));
-  EXPECT_TRUE(lock_released(vault()));
+  EXPECT_TRUE(testing::lock_released(vault()));
   EXPECT_TRUE(clipboard.asked().empty());
   EXPECT_EQ(clipboard.held(), "copied secret text");
 }

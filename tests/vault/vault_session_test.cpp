@@ -16,31 +16,23 @@
 #include "vault/session_access.h"
 #include "vault/vault_file_layout.h"
 #include "vault_fixtures.h"
+#include "vault_session_fixture.h"
 
 namespace kelvora::vault {
 namespace {
 
-constexpr const char* kPoisoned = "Vidinė užrakto klaida";
 constexpr const char* kLocked = "Seifas užrakintas";
 constexpr const char* kChanged = "Seifo sesija pasikeitė; pakartokite veiksmą";
 constexpr const char* kWrongCredentials =
     "Neteisingas pagrindinis slaptažodis arba raktinis failas";
-
-// The lock of a closed session is free again (and its file still there).
-bool lock_released(const std::string& vault_path) {
-  if (!std::filesystem::exists(vault_path + ".lock")) return false;
-  return VaultLock::acquire(vault_path).ok();
-}
 
 bool session_open(SessionSlot& slot) {
   auto guard = slot.lock_ignoring_poison();
   return guard->has_value();
 }
 
-class SessionTest : public ::testing::Test {
+class SessionTest : public testing::VaultFolderTest {
  protected:
-  std::string vault(const char* name = "kelvora.kvl") const { return (dir_ / name).string(); }
-
   VaultSession session_for(const std::string& path, std::uint8_t id_seed,
                            std::string_view marker = "entry") {
     auto made = testing::make_session(path, marker, "test-key", id_seed);
@@ -53,8 +45,6 @@ class SessionTest : public ::testing::Test {
     ASSERT_TRUE(view.ok()) << error_text(view.error());
   }
 
-  testing::TempDir dir_holder_;
-  std::filesystem::path dir_ = dir_holder_.path();
   SessionSlot slot_;
   LockGeneration locks_;
 };
@@ -122,14 +112,14 @@ TEST_F(SessionTest, InstallingReplacesOnlyOnceTheNewSessionIsComplete) {
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(error_text(failed.error()), "Neteisingas slaptažodis");
   EXPECT_TRUE(check_session_unchanged(slot_, testing::fixed_uuid(90)).ok());
-  EXPECT_FALSE(lock_released(vault("first.kvl")));
+  EXPECT_FALSE(testing::lock_released(vault("first.kvl")));
 
   auto view = install_session(slot_, session_for(vault("second.kvl"), 91, "second entry"), locks_,
                               locks_.current());
   ASSERT_TRUE(view.ok());
   ASSERT_EQ(view->entries.size(), 1u);
   EXPECT_FALSE(view->requires_keyfile);
-  EXPECT_TRUE(lock_released(vault("first.kvl")));
+  EXPECT_TRUE(testing::lock_released(vault("first.kvl")));
   EXPECT_TRUE(check_session_unchanged(slot_, testing::fixed_uuid(91)).ok());
 }
 
@@ -137,15 +127,16 @@ TEST_F(SessionTest, APoisonedSessionMutexRefusesEveryStepAndClosesASessionBeingI
   install(session_for(vault("open.kvl"), 90));
   slot_.poison_for_test();
 
-  EXPECT_EQ(error_text(with_session(slot_).error()), kPoisoned);
-  EXPECT_EQ(error_text(snapshot_session(slot_).error()), kPoisoned);
-  EXPECT_EQ(error_text(check_session_unchanged(slot_, testing::fixed_uuid(90)).error()), kPoisoned);
+  EXPECT_EQ(error_text(with_session(slot_).error()), testing::POISONED_LOCK_TEXT);
+  EXPECT_EQ(error_text(snapshot_session(slot_).error()), testing::POISONED_LOCK_TEXT);
+  EXPECT_EQ(error_text(check_session_unchanged(slot_, testing::fixed_uuid(90)).error()),
+            testing::POISONED_LOCK_TEXT);
   auto installed =
       install_session(slot_, session_for(vault("new.kvl"), 91), locks_, locks_.current());
   ASSERT_FALSE(installed.ok());
-  EXPECT_EQ(error_text(installed.error()), kPoisoned);
-  EXPECT_TRUE(lock_released(vault("new.kvl")));
-  EXPECT_FALSE(lock_released(vault("open.kvl")));
+  EXPECT_EQ(error_text(installed.error()), testing::POISONED_LOCK_TEXT);
+  EXPECT_TRUE(testing::lock_released(vault("new.kvl")));
+  EXPECT_FALSE(testing::lock_released(vault("open.kvl")));
 }
 
 TEST_F(SessionTest, ALockThatRanWhileTheSessionWasMadeWinsAndTheNewSessionIsClosed) {
@@ -162,7 +153,7 @@ TEST_F(SessionTest, ALockThatRanWhileTheSessionWasMadeWinsAndTheNewSessionIsClos
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(error_text(refused.error()), kLocked);
   EXPECT_FALSE(session_open(slot_));
-  EXPECT_TRUE(lock_released(vault("late.kvl")));
+  EXPECT_TRUE(testing::lock_released(vault("late.kvl")));
   EXPECT_EQ(probe.hits(), 0u);
 
   // A create or unlock that starts after the lock installs as before.
@@ -259,27 +250,8 @@ TEST_F(MasterPasswordTest, RefusesBeforeDerivingWhenTheLockOrTheHeaderFailsAndSt
   EXPECT_EQ(probe.hits(), 0u);
 }
 
-// A session whose every text holds the marker, and whose key is made of it.
-VaultSession marked_session(const std::string& path) {
-  auto made = testing::make_session(path, "ZQXWIPEME title", "ZQXWIPEME-key-bytes-");
-  EXPECT_TRUE(made.ok());
-  VaultSession session = std::move(made).value();
-  Entry& entry = session.vault_data.entries.front();
-  entry.username = secret_text("ZQXWIPEME username");
-  entry.password = secret_text("ZQXWIPEME password that is long");
-  entry.url = secret_text("https://example.org/ZQXWIPEME");
-  entry.notes = secret_text("ZQXWIPEME notes");
-  entry.totp_secret = secret_text("ZQXWIPEMEJBSWY3DPEHPK3PXP");
-  session.vault_data.categories.front().name = secret_text("ZQXWIPEME category");
-  json::Object data;
-  data.insert_or_assign("note", json::Value::string("ZQXWIPEME extension string"));
-  session.vault_data.extensions.namespaces.emplace_back(
-      "com.example", VersionedExtension{1, json::Value::object(std::move(data))});
-  return session;
-}
-
 TEST_F(SessionTest, CloseZeroFillsTheKeyAndEmptiesTheSession) {
-  VaultSession session = marked_session(vault());
+  VaultSession session = testing::marked_session(vault());
   close_vault_session(session);
   EXPECT_FALSE(session.vault_key.valid());
   EXPECT_TRUE(session.vault_data.entries.empty());
@@ -287,7 +259,7 @@ TEST_F(SessionTest, CloseZeroFillsTheKeyAndEmptiesTheSession) {
   EXPECT_TRUE(session.vault_data.extensions.namespaces.empty());
   EXPECT_EQ(session.vault_lock.descriptor(), -1);
   EXPECT_EQ(session.session_id, testing::fixed_uuid(90));
-  EXPECT_TRUE(lock_released(vault()));
+  EXPECT_TRUE(testing::lock_released(vault()));
 }
 
 }  // namespace
