@@ -55,6 +55,7 @@ for program in "$app" "$test_app"; do
   fi
 done
 cc -O1 -o "$work/close_window" "$here/close_window.c" -lX11 || exit 1
+cc -O1 -o "$work/hold_clipboard" "$here/hold_clipboard.c" -lX11 || exit 1
 
 # --- display ----------------------------------------------------------------------------------
 
@@ -384,8 +385,8 @@ if wait_output '"note":"ready"' && window=$(find_window '^Kelvora$'); then
   xdotool mousemove --window "$window" 150 250 click 1
   wait_output '"note":"after-click"' 2
   xdotool mousemove --window "$window" 150 250 click 2
-  sleep 2.5
-  clicks=$(sed -n 's/^TEST \({"note":"after-click".*\)$/\1/p' "$run_dir/out.log" | jq -r .detail | sort -u)
+  wait_output '"note":"after-middle-click"'
+  clicks=$(sed -n 's/^TEST \({"note":"after-\(middle-\)\{0,1\}click".*\)$/\1/p' "$run_dir/out.log" | jq -r .detail | sort -u)
   check "a target=_blank link (left and middle click) opens nothing and the page stays" \
     "$([ "$clicks" = "kelvora://localhost/index.html" ] && [ "$(xdotool search --name . 2>/dev/null | wc -l)" -ge 1 ]; echo $?)" "$clicks"
   check "no request ever reached the outside address" "$(! grep -q 'GET /' "$server_log"; echo $?)" \
@@ -393,7 +394,7 @@ if wait_output '"note":"ready"' && window=$(find_window '^Kelvora$'); then
   check "still one program window" "$([ "$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l)" -le 1 ]; echo $?)"
   before=$(viewable_windows)
   xdotool mousemove --window "$window" 600 500 click 3
-  sleep 1
+  wait_output '"note":"after-context-menu"'
   after=$(viewable_windows)
   check "a right click opens no context menu" "$([ "$after" -eq "$before" ]; echo $?)" "$before -> $after windows"
   xdotool key --window "$window" Escape 2>/dev/null
@@ -422,11 +423,26 @@ else
 fi
 close_main_window
 
-if copy_run clip-keep 4; then
-  printf 'something the user copied' | xclip -i -selection clipboard
-  sleep 6
-  check "a text the user copied since is left alone" \
-    "$([ "$(clipboard_text)" = "something the user copied" ]; echo $?)" "$(clipboard_text)"
+# The user copies something else before the clear's delay ends. The clear then reads the
+# clipboard: once that read is answered, a click on the page (whose X event reaches the program
+# after the answer) is noted only after the program has compared the answer and left it or not.
+if copy_run clip-keep 20 && window=$(find_window '^Kelvora$'); then
+  holder_log="$run_dir/holder.log"
+  if clipboard_holds "$secret"; then
+    "$work/hold_clipboard" 'something the user copied' >"$holder_log" &
+    pids_to_stop+=("$!")
+    if wait_until grep -q '^served UTF8_STRING' "$holder_log"; then
+      xdotool mousemove --window "$window" 600 500 click 1
+      wait_output '"note":"clicked"'
+      check "a text the user copied since is left alone" \
+        "$([ "$(clipboard_text)" = "something the user copied" ] && ! grep -q '^lost' "$holder_log"; echo $?)" \
+        "$(clipboard_text) / $(tr '\n' ' ' <"$holder_log")"
+    else
+      fail "the clear reads the text the user copied" "$(tr '\n' ' ' <"$holder_log")"
+    fi
+  else
+    fail "the copy is still on the clipboard when the user copies" "$(clipboard_text)"
+  fi
 else
   fail "copy_secret ran (second run)" "$(recent_output)"
 fi
@@ -487,8 +503,6 @@ if create_vault_at "$work/open-url.kvl"; then
     # synthetic (XSendEvent) Escape also reaches the next question and closes it.
     xdotool key Escape 2>/dev/null
     wait_output '"note":"asking-yes"'
-    sleep 1
-    check "answering No starts no browser" "$([ ! -s "$opened" ]; echo $?)" "$(cat "$opened")"
     if question=$(find_window '^Open website$'); then
       xdotool windowfocus --sync "$question" 2>/dev/null
       xdotool key alt+y 2>/dev/null
@@ -497,6 +511,8 @@ if create_vault_at "$work/open-url.kvl"; then
       poll_seconds=0.2 wait_until test -s "$opened"
       check "answering Yes hands the normalised address to the default browser" \
         "$([ "$(cat "$opened" 2>/dev/null)" = "http://example.test/" ]; echo $?)" "$(cat "$opened" 2>/dev/null)"
+      # A browser that No had started was started before this one: its address would be a line more.
+      check "answering No starts no browser" "$([ "$(wc -l <"$opened")" -eq 1 ]; echo $?)" "$(cat "$opened")"
     else
       fail "the second question appears" "$(xdotool search --name 'Open website' 2>/dev/null | tr '\n' ' ') $(tail -c 400 "$run_dir/out.log")"
     fi

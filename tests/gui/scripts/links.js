@@ -16,6 +16,15 @@
   document.addEventListener('click', () => {
     setTimeout(() => note('after-click', location.href), 1500);
   }, true);
+  // Once a middle click's or a right click's handling is over (with what it asked of the shell: a
+  // navigation, a context menu, which the shell answers before it reads a later note), the page
+  // says so: the test's check that nothing happened waits for this, not for a pause.
+  const noteWhenHandled = (type, name, wanted) =>
+    document.addEventListener(type, (event) => {
+      if (wanted(event)) setTimeout(() => note(name, location.href), 0);
+    }, true);
+  noteWhenHandled('mouseup', 'after-middle-click', (event) => event.button === 1);
+  noteWhenHandled('contextmenu', 'after-context-menu', () => true);
   setTimeout(() => {
     // Script navigation goes through the same guard.
     try { location.href = 'http://127.0.0.1:__PORT__/scripted'; } catch (e) { /* refused */ }
