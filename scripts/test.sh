@@ -56,7 +56,7 @@ ctest --preset tsan -j "$jobs"
 
 step "fuzz targets (${fuzz_seconds}s each)"
 cmake --preset fuzz >/dev/null
-cmake --build build/fuzz -j "$jobs"
+cmake --build build/fuzz -j "$jobs" --target kelvora_fuzz_targets
 for target in build/fuzz/tests/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
@@ -77,8 +77,8 @@ done
 step "release build (the program, the benchmarks, the tests that cannot run sanitized)"
 cmake --preset release >/dev/null
 cmake --build build/release -j "$jobs" --target kelvora kelvora_benchmarks kelvora_platform_tests \
-  kelvora-harness kelvora_integration_tests
+  kelvora-harness kelvora_memory_scan_tests
 build/release/tests/platform/kelvora_platform_tests
-build/release/tests/integration/kelvora_integration_tests --gtest_filter='MemoryAfterLockTest.*'
+build/release/tests/integration/kelvora_memory_scan_tests
 
 step "all tests passed"
