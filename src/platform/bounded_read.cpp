@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -82,30 +83,23 @@ int RegularFile::read_up_to(void* buffer, std::size_t capacity, std::size_t& cou
   return 0;
 }
 
+bool open_regular_file(const std::string& path, std::uint64_t max_bytes, RegularFile& file,
+                       ReadFailure& failure) noexcept {
+  if (!file.open(path, failure)) return false;
+  if (file.size() > max_bytes || file.size() > PTRDIFF_MAX) {
+    failure = {ReadStep::TooLarge, 0, file.size()};
+    file.close();
+    return false;
+  }
+  return true;
+}
+
 bool read_regular_file(const std::string& path, std::uint64_t max_bytes,
                        std::vector<std::uint8_t>& out, ReadFailure& failure) noexcept {
   out.clear();
-  RegularFile file;
-  if (!file.open(path, failure)) return false;
-  const std::uint64_t size = file.size();
-  if (size > max_bytes || size > out.max_size()) {
-    failure = {ReadStep::TooLarge, 0, size};
-    return false;
-  }
-  try {
-    out.resize(static_cast<std::size_t>(size));
-  } catch (const std::bad_alloc&) {
-    failure = {ReadStep::Read, ENOMEM, size};
-    return false;
-  } catch (const std::length_error&) {
-    failure = {ReadStep::Read, ENOMEM, size};
-    return false;
-  }
   std::size_t count = 0;
-  const int error = file.read_up_to(out.data(), out.size(), count);
-  if (error != 0) {
+  if (!read_regular_file_into(path, max_bytes, out, count, failure)) {
     out.clear();
-    failure = {ReadStep::Read, error, size};
     return false;
   }
   out.resize(count);
@@ -117,12 +111,8 @@ bool read_regular_file_into(const std::string& path, std::uint64_t max_bytes,
                             ReadFailure& failure) noexcept {
   count = 0;
   RegularFile file;
-  if (!file.open(path, failure)) return false;
+  if (!open_regular_file(path, max_bytes, file, failure)) return false;
   const std::uint64_t size = file.size();
-  if (size > max_bytes || size > buffer.max_size()) {
-    failure = {ReadStep::TooLarge, 0, size};
-    return false;
-  }
   if (buffer.size() < size) {
     try {
       if (buffer.capacity() < size) {

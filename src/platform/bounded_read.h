@@ -51,6 +51,12 @@ class RegularFile {
   std::uint64_t size_ = 0;
 };
 
+// Opens `path` as RegularFile::open does and checks its size against `max_bytes` (ReadStep::
+// TooLarge with the size; also when the size cannot be addressed), for a caller that reads it
+// into a buffer of its own.
+bool open_regular_file(const std::string& path, std::uint64_t max_bytes, RegularFile& file,
+                       ReadFailure& failure) noexcept;
+
 // Reads a whole regular file of at most `max_bytes` bytes into `out` (replacing its content).
 // Reads no more than the size the file had when opened; a file that shrank meanwhile gives the
 // shorter content. An allocation failure is reported as ReadStep::Read with ENOMEM.
