@@ -42,6 +42,57 @@ std::span<const std::uint8_t> as_bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+AppError cannot_open() {
+  return AppError::message(std::string(kCannotOpen));
+}
+
+// The outcome of an opening: a wrong key or a changed byte gives the one message, a buffer that
+// cannot grow ENOMEM.
+Result<void> opened_or_error(const auto& open) {
+  bool opened = false;
+  try {
+    opened = open();
+  } catch (const std::bad_alloc&) {
+    return AppError::io_code(ENOMEM);
+  }
+  if (!opened) return cannot_open();
+  return success();
+}
+
+// Decrypts into `plaintext`, kept by the caller.
+Result<void> open_payload_into(std::span<const std::uint8_t> payload,
+                               std::span<const std::uint8_t> associated,
+                               std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
+                               const Key32& key, SecretBytes& plaintext) {
+  return opened_or_error([&] { return open_payload(key, nonce, associated, payload, plaintext); });
+}
+
+// Reads the vault data from a decrypted payload and checks its schema version and every
+// extension envelope. Releasing the data on a failure wipes every text it holds.
+Result<VaultData> read_vault_plaintext(std::span<const std::uint8_t> plaintext) {
+  KELVORA_TRY_ASSIGN(VaultData data, read_vault_data_json(plaintext));
+  KELVORA_TRY(check_schema_version(data.schema_version));
+  KELVORA_TRY(validate_all_extensions(data));
+  return data;
+}
+
+// The checks of read_vault_plaintext with the same outcome, building no record.
+Result<void> check_vault_plaintext(std::span<const std::uint8_t> plaintext) {
+  const auto check_envelope = [](const ExtensionEnvelope& envelope) {
+    return validate_extensions(envelope);
+  };
+  KELVORA_TRY_ASSIGN(
+      const auto checked,
+      check_vault_data_json(
+          std::string_view(reinterpret_cast<const char*>(plaintext.data()), plaintext.size()),
+          check_envelope));
+  // The order of read_vault_plaintext: schema version, the vault's envelope, then the entries'.
+  KELVORA_TRY(check_schema_version(checked.schema_version));
+  KELVORA_TRY(validate_extensions(checked.extensions));
+  if (checked.first_entry_extension_failure) return *checked.first_entry_extension_failure;
+  return success();
+}
+
 }  // namespace
 
 Result<void> validate_extensions(const ExtensionEnvelope& envelope) {
@@ -120,37 +171,10 @@ Result<VaultData> decrypt_vault_data(std::span<const std::uint8_t> payload,
                                      std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
                                      const Key32& key) {
   SecretBytes plaintext;
-  bool opened = false;
-  try {
-    opened = open_payload(key, nonce, associated, payload, plaintext);
-  } catch (const std::bad_alloc&) {
-    return AppError::io_code(ENOMEM);
-  }
-  if (!opened) return AppError::message(std::string(kCannotOpen));
-
-  auto data = read_vault_data_json(plaintext.span());
-  plaintext.wipe();
-  if (!data.ok()) return std::move(data).error();
-  // Releasing the data on a failure below wipes every text it holds.
-  KELVORA_TRY(check_schema_version(data->schema_version));
-  KELVORA_TRY(validate_all_extensions(*data));
-  return data;
+  KELVORA_TRY(open_payload_into(payload, associated, nonce, key, plaintext));
+  // Released at return, which wipes it.
+  return read_vault_plaintext(plaintext.span());
 }
-
-namespace {
-
-Result<void> opened_or_error(const auto& open) {
-  bool opened = false;
-  try {
-    opened = open();
-  } catch (const std::bad_alloc&) {
-    return AppError::io_code(ENOMEM);
-  }
-  if (!opened) return AppError::message(std::string(kCannotOpen));
-  return success();
-}
-
-}  // namespace
 
 Result<void> authenticate_vault_payload(std::span<const std::uint8_t> payload,
                                         std::span<const std::uint8_t> associated,
@@ -163,22 +187,10 @@ Result<void> check_vault_payload(std::span<const std::uint8_t> payload,
                                  std::span<const std::uint8_t> associated,
                                  std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
                                  const Key32& key, SecretBytes& plaintext) {
-  KELVORA_TRY(
-      opened_or_error([&] { return open_payload(key, nonce, associated, payload, plaintext); }));
-
-  const auto check_envelope = [](const ExtensionEnvelope& envelope) {
-    return validate_extensions(envelope);
-  };
-  auto checked = check_vault_data_json(
-      std::string_view(reinterpret_cast<const char*>(plaintext.data()), plaintext.size()),
-      check_envelope);
+  KELVORA_TRY(open_payload_into(payload, associated, nonce, key, plaintext));
+  Result<void> checked = check_vault_plaintext(plaintext.span());
   plaintext.clear();
-  if (!checked.ok()) return std::move(checked).error();
-  // The order of decrypt_vault_data: schema version, the vault's envelope, then the entries'.
-  KELVORA_TRY(check_schema_version(checked->schema_version));
-  KELVORA_TRY(validate_extensions(checked->extensions));
-  if (checked->first_entry_extension_failure) return *checked->first_entry_extension_failure;
-  return success();
+  return checked;
 }
 
 }  // namespace kelvora::vault
