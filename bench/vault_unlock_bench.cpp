@@ -1,7 +1,7 @@
-// Unlocking a vault (key derivation, decryption, reading the records) against the bare Argon2id
-// derivation at the same costs, measured in the same run. The counter `ratio_to_derivation` is
-// the total unlock time divided by the total time of bare derivations interleaved with the
-// unlocks (target: at most 1.10 at 10,000 entries with the default costs);
+// Unlocking a vault file (reading it, key derivation, decryption, reading the records) against the
+// bare Argon2id derivation at the same costs, measured in the same run. The counter
+// `ratio_to_derivation` is the total unlock time divided by the total time of bare derivations
+// interleaved with the unlocks (target: at most 1.10 at 10,000 entries with the default costs);
 // `peak_rss_growth_kib` is how far one unlock raises the resident set above what the process
 // held before it (measured in a forked child).
 //
@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -75,12 +77,42 @@ const std::vector<std::uint8_t>& vault_image(std::size_t entries) {
   return image;
 }
 
+// The image written once to a file of its own, as an unlock reads it (removed at exit).
+const std::string& vault_file(std::size_t entries) {
+  static const struct Folder {
+    std::filesystem::path path = [] {
+      std::string name =
+          (std::filesystem::temp_directory_path() / "kelvora-unlock-XXXXXX").string();
+      if (mkdtemp(name.data()) == nullptr) std::abort();
+      return std::filesystem::path(name);
+    }();
+    ~Folder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } folder;
+  static std::map<std::size_t, std::string> files;
+  std::string& file = files[entries];
+  if (file.empty()) {
+    const auto& image = vault_image(entries);
+    file = (folder.path / ("v" + std::to_string(entries) + ".kvl")).string();
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(image.data()),
+              static_cast<std::streamsize>(image.size()));
+  }
+  return file;
+}
+
+Result<VaultSession> unlock(const std::string& file) {
+  OsRandomSource random;
+  return open_vault(file, SecretText(kPassword), std::nullopt, random);
+}
+
 // How far one unlock raises the resident set above what the process held before it.
-long unlock_peak_growth_kib(const std::vector<std::uint8_t>& image) {
+long unlock_peak_growth_kib(const std::string& file) {
   return kelvora::bench::peak_growth_in_child_kib([] {},
                                                   [&](auto measure) {
-                                                    auto opened = open_vault_candidate(
-                                                        image, SecretText(kPassword), std::nullopt);
+                                                    auto opened = unlock(file);
                                                     if (opened.ok()) measure();
                                                   });
 }
@@ -98,6 +130,7 @@ BENCHMARK(BM_Argon2idDerivation)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_Unlock(benchmark::State& state) {
   const auto entries = static_cast<std::size_t>(state.range(0));
   const auto& image = vault_image(entries);
+  const std::string& file = vault_file(entries);
   // Each iteration times one bare derivation next to one unlock, so load changes on the machine
   // touch both sides of the ratio alike.
   double unlock_total = 0;
@@ -105,7 +138,7 @@ void BM_Unlock(benchmark::State& state) {
   for (auto _ : state) {
     derive_total += derive_once_seconds();
     const auto start = SteadyClock::now();
-    auto opened = open_vault_candidate(image, SecretText(kPassword), std::nullopt);
+    auto opened = unlock(file);
     if (!opened.ok() || opened->vault_data.entries.size() != entries) {
       state.SkipWithError("unlock failed");
       break;
@@ -120,7 +153,12 @@ void BM_Unlock(benchmark::State& state) {
   state.counters["file_kib"] = static_cast<double>(image.size()) / 1024.0;
   state.counters["derivation_ms"] = derive_total / iterations * 1000.0;
   state.counters["ratio_to_derivation"] = unlock_total / derive_total;
-  state.counters["peak_rss_growth_kib"] = static_cast<double>(unlock_peak_growth_kib(image));
+  const long growth = unlock_peak_growth_kib(file);
+  state.counters["peak_rss_growth_kib"] = static_cast<double>(growth);
+  // Less the derivation's memory block, against the file's size.
+  state.counters["peak_growth_to_file"] =
+      static_cast<double>(growth - static_cast<long>(bench_params().memory_kib)) * 1024.0 /
+      static_cast<double>(image.size());
 }
 BENCHMARK(BM_Unlock)
     ->Arg(1000)

@@ -46,6 +46,13 @@ Result<void> FileOperations::read_file_into(const std::string& path,
   return success();
 }
 
+Result<void> FileOperations::read_secret_file_into(const std::string& path, SecretBytes& content) {
+  content.resize(0);
+  KELVORA_TRY_ASSIGN(const std::vector<std::uint8_t> bytes, read_file(path));
+  content.assign({bytes.data(), bytes.size()});
+  return success();
+}
+
 bool PosixFileOperations::exists(const std::string& path) {
   return platform::path_exists(path);
 }
@@ -58,6 +65,11 @@ Result<void> PosixFileOperations::read_file_into(const std::string& path,
                                                  std::vector<std::uint8_t>& buffer,
                                                  std::size_t& size) {
   return read_vault_file_image_into(path, buffer, size);
+}
+
+Result<void> PosixFileOperations::read_secret_file_into(const std::string& path,
+                                                        SecretBytes& content) {
+  return read_vault_file_into(path, content);
 }
 
 Result<void> PosixFileOperations::write_new_file(const std::string& path,

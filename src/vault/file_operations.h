@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "core/secret_buffer.h"
 
 namespace kelvora::vault {
 
@@ -27,6 +28,12 @@ class FileOperations {
   // this default goes through read_file, so a layer that fails read_file fails this too.
   virtual Result<void> read_file_into(const std::string& path, std::vector<std::uint8_t>& buffer,
                                       std::size_t& size);
+
+  // The same content into a secret buffer, for a file that is decrypted where it lies: `content`
+  // holds exactly the file (its allocation is kept when large enough). The real files read
+  // straight into it; this default goes through read_file, so a layer that fails read_file fails
+  // this too.
+  virtual Result<void> read_secret_file_into(const std::string& path, SecretBytes& content);
 
   // Creates `path` new (an existing file or link is an error; mode 0600), writes all bytes,
   // flushes them to disk and closes it. A partly written file stays for the caller to handle.
@@ -50,6 +57,7 @@ class PosixFileOperations final : public FileOperations {
   Result<std::vector<std::uint8_t>> read_file(const std::string& path) override;
   Result<void> read_file_into(const std::string& path, std::vector<std::uint8_t>& buffer,
                               std::size_t& size) override;
+  Result<void> read_secret_file_into(const std::string& path, SecretBytes& content) override;
   Result<void> write_new_file(const std::string& path,
                               std::span<const std::uint8_t> bytes) override;
   Result<void> rename_replacing(const std::string& from, const std::string& to) override;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/secure_memory.h"
+
 namespace kelvora::vault {
 
 namespace {
@@ -151,6 +153,23 @@ bool authenticate_payload(const Key32& key, std::span<const std::uint8_t, VAULT_
     ok = update(context.get(), false, sealed.data() + done, size, piece.data());
   }
   return ok && finish_opening(context.get());
+}
+
+std::optional<std::span<std::uint8_t>> open_payload_in_place(
+    const Key32& key, std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
+    std::span<const std::uint8_t> associated, std::span<std::uint8_t> sealed) {
+  // The tag is taken before the text is overwritten (it lies after the text anyway).
+  CipherContext context = start_opening(key, nonce, associated, sealed);
+  if (!context) return std::nullopt;
+  const std::span<std::uint8_t> text = sealed.first(sealed.size() - VAULT_TAG_BYTES);
+  // Until the tag has been checked the text is unauthenticated: a failure zeroes it.
+  if (!update(context.get(), false, associated.data(), associated.size(), nullptr) ||
+      !update(context.get(), false, text.data(), text.size(), text.data()) ||
+      !finish_opening(context.get())) {
+    secure_zero(text.data(), text.size());
+    return std::nullopt;
+  }
+  return text;
 }
 
 }  // namespace kelvora::vault

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "core/key32.h"
@@ -35,5 +36,12 @@ bool open_payload(const Key32& key, std::span<const std::uint8_t, VAULT_NONCE_BY
 bool authenticate_payload(const Key32& key, std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
                           std::span<const std::uint8_t> associated,
                           std::span<const std::uint8_t> sealed);
+
+// Decrypts ciphertext-and-tag `sealed` where it lies: gives its first sealed.size() - 16 bytes,
+// which now hold the plaintext (the caller, whose buffer it is, wipes them). None when the
+// lengths are out of bounds or the tag does not verify; the text bytes are then zeroed.
+std::optional<std::span<std::uint8_t>> open_payload_in_place(
+    const Key32& key, std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
+    std::span<const std::uint8_t> associated, std::span<std::uint8_t> sealed);
 
 }  // namespace kelvora::vault

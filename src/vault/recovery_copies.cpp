@@ -41,13 +41,14 @@ Result<const Key32*> DerivedKeys::key_for(const ParsedVaultFile& parsed, const S
   return &derived_.back().key;
 }
 
-Result<OpenedVault> open_vault_image(std::span<const std::uint8_t> image, DerivedKeys& keys,
+Result<OpenedVault> open_vault_image(SecretBytes& image, DerivedKeys& keys,
                                      const SecretText& password,
                                      const std::optional<std::string>& keyfile_path) {
-  KELVORA_TRY_ASSIGN(ParsedVaultFile parsed, parse_vault_file(image));
+  KELVORA_TRY_ASSIGN(ParsedVaultFile parsed, parse_vault_file(image.span()));
   KELVORA_TRY_ASSIGN(const Key32* key, keys.key_for(parsed, password, keyfile_path));
-  KELVORA_TRY_ASSIGN(VaultData data, decrypt_vault_data(parsed.payload, parsed.header_bytes,
-                                                        parsed.params.nonce, *key));
+  KELVORA_TRY_ASSIGN(VaultData data,
+                     decrypt_vault_data_in_place(writable_payload(image, parsed),
+                                                 parsed.header_bytes, parsed.params.nonce, *key));
   return OpenedVault{std::move(parsed.header), key->clone(), std::move(data)};
 }
 
@@ -57,10 +58,10 @@ AppError name_recovery_copy(FileOperations& files, const std::string& vault_path
   for (const RecoveryCopy& copy : kRecoveryCopies) {
     const std::string path = sibling_path(vault_path, copy.suffix);
     if (!files.exists(path)) continue;
-    auto image = files.read_file(path);
-    if (!image.ok()) continue;
+    SecretBytes image;
+    if (!files.read_secret_file_into(path, image).ok()) continue;
     // Only whether it opens matters; the opened copy is released (wiped) at once.
-    if (!open_vault_image(*image, keys, password, keyfile_path).ok()) continue;
+    if (!open_vault_image(image, keys, password, keyfile_path).ok()) continue;
     return AppError::message(
         fmt::format("Pagrindinio seifo atverti nepavyko: {}. {}; ji nebuvo automatiškai perkelta",
                     error_text(vault_error),

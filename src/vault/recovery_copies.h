@@ -41,7 +41,8 @@ class DerivedKeys {
 };
 
 // Opens one file image with a key from `keys` (the password and keyfile path are only copied).
-Result<OpenedVault> open_vault_image(std::span<const std::uint8_t> image, DerivedKeys& keys,
+// The payload is decrypted where it lies in `image`, whose owner wipes it.
+Result<OpenedVault> open_vault_image(SecretBytes& image, DerivedKeys& keys,
                                      const SecretText& password,
                                      const std::optional<std::string>& keyfile_path);
 

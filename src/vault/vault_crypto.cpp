@@ -183,6 +183,14 @@ Result<void> authenticate_vault_payload(std::span<const std::uint8_t> payload,
   return opened_or_error([&] { return authenticate_payload(key, nonce, associated, payload); });
 }
 
+Result<VaultData> decrypt_vault_data_in_place(
+    std::span<std::uint8_t> payload, std::span<const std::uint8_t> associated,
+    std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce, const Key32& key) {
+  const auto plaintext = open_payload_in_place(key, nonce, associated, payload);
+  if (!plaintext) return cannot_open();
+  return read_vault_plaintext(*plaintext);
+}
+
 Result<void> check_vault_payload(std::span<const std::uint8_t> payload,
                                  std::span<const std::uint8_t> associated,
                                  std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,

@@ -38,6 +38,19 @@ Result<VaultData> decrypt_vault_data(std::span<const std::uint8_t> payload,
                                      std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
                                      const Key32& key);
 
+// The payload of a file image parsed from `image` (parse_vault_file(image.span())), writable
+// for a decryption where it lies.
+inline std::span<std::uint8_t> writable_payload(SecretBytes& image, const ParsedVaultFile& parsed) {
+  const auto offset = static_cast<std::size_t>(parsed.payload.data() - image.data());
+  return std::span<std::uint8_t>(image.data() + offset, parsed.payload.size());
+}
+
+// The same, decrypting the payload where it lies (AES-GCM allows it): the caller's buffer then
+// holds the plaintext, and the caller wipes it. A vault is held once in memory, not twice.
+Result<VaultData> decrypt_vault_data_in_place(
+    std::span<std::uint8_t> payload, std::span<const std::uint8_t> associated,
+    std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce, const Key32& key);
+
 // Every check of decrypt_vault_data, with the same outcome and the same error, but no record is
 // built: for reading back a file just written. The payload is decrypted into `plaintext`, which
 // the caller may keep across calls; its content is wiped before this returns.

@@ -62,6 +62,31 @@ Result<void> read_vault_file_image_into(const std::string& path, std::vector<std
   return vault_file_read_error(path, failure);
 }
 
+Result<void> read_vault_file_into(const std::string& path, SecretBytes& content) {
+  content.resize(0);
+  platform::RegularFile file;
+  platform::ReadFailure failure;
+  if (!platform::open_regular_file(path, kMaxVaultFileBytes, file, failure)) {
+    return vault_file_read_error(path, failure);
+  }
+  try {
+    // Exactly the file's size (no growth reserve), not zero-filled first: the read overwrites
+    // every byte it keeps.
+    content.reserve(static_cast<std::size_t>(file.size()));
+    content.resize_for_overwrite(static_cast<std::size_t>(file.size()));
+  } catch (const std::bad_alloc&) {
+    return AppError::io_code(ENOMEM);
+  }
+  std::size_t count = 0;
+  if (const int code = file.read_up_to(content.data(), content.size(), count); code != 0) {
+    content.resize(0);
+    return AppError::io_code(code);
+  }
+  // A file that shrank since it was opened gives the shorter content.
+  content.resize(count);
+  return success();
+}
+
 Result<VaultData> new_vault_data(RandomSource& random) {
   VaultData data;
   data.schema_version = 1;
@@ -169,11 +194,12 @@ Result<VaultSession> open_vault(FileOperations& files, std::string vault_path, S
   DerivedKeys keys;
   Result<OpenedVault> primary = AppError::message({});
   {
-    auto image = files.read_file(vault_path);
-    if (!image.ok()) {
-      primary = std::move(image).error();
+    // Read once and decrypted where it lies; released (wiped) as soon as the records are read.
+    SecretBytes image;
+    if (Result<void> read = files.read_secret_file_into(vault_path, image); !read.ok()) {
+      primary = std::move(read).error();
     } else {
-      primary = open_vault_image(*image, keys, password, keyfile_path);
+      primary = open_vault_image(image, keys, password, keyfile_path);
     }
   }
 

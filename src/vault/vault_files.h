@@ -50,6 +50,9 @@ Result<std::vector<std::uint8_t>> read_vault_file_image(const std::string& path)
 // The same into a buffer kept across reads (see FileOperations::read_file_into).
 Result<void> read_vault_file_image_into(const std::string& path, std::vector<std::uint8_t>& buffer,
                                         std::size_t& size);
+// The same into a secret buffer whose allocation is kept when large enough (see
+// FileOperations::read_secret_file_into); on a failure it is empty.
+Result<void> read_vault_file_into(const std::string& path, SecretBytes& content);
 
 // Writes a new vault at `vault_path` and returns its session (not installed). Takes the lock
 // first; the password is wiped and the keyfile path released on every path; the first save
