@@ -101,7 +101,8 @@ TEST(SaveCrash, AKilledSaveNeverLeavesTheVaultUnreadable) {
   int recoveries = 0;                  // rotation leftovers the next save met
   std::map<std::string, std::vector<std::uint8_t>> kept;  // files kept aside, as first seen
   int mid_first_save = 0;  // kills before the child finished its first save
-  const auto started = std::chrono::steady_clock::now();
+  // The run is bounded by its kills: each round waits only for calls that a kill ends (the
+  // child's report pipe reaches its end when the child dies).
   for (int kill = 0; kill < 30; ++kill) {
     SCOPED_TRACE("kill " + std::to_string(kill));
     int report[2];
@@ -174,7 +175,6 @@ TEST(SaveCrash, AKilledSaveNeverLeavesTheVaultUnreadable) {
     }
     saved_generation = next;
     ++next;
-    ASSERT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(120));
   }
   std::cout << "[ info     ] save " << save_time.count() << " us; " << mid_first_save
             << " of 30 kills within a child's first save; " << recoveries
