@@ -209,11 +209,19 @@ Result<void> rotate_backup(FileOperations& files, const std::string& vault_path,
 Result<void> restore_vault_from_backup(FileOperations& files, const std::string& backup_path,
                                        const std::string& vault_path, const Key32& key,
                                        const VaultHeader& previous_header) {
-  if (files.exists(vault_path)) KELVORA_TRY(files.remove_file(vault_path));
+  // Rebuilt under V.tmp (free again: the save's rename took it) and renamed over V in one step,
+  // so V is never missing: when the rebuild fails, V stays as it is.
+  const std::string rebuilt = sibling_path(vault_path, ".tmp");
   KELVORA_TRY_ASSIGN(std::vector<std::uint8_t> backup, files.read_file(backup_path));
-  // Created new: whatever appeared at V meanwhile (a link included) is refused, not followed.
-  KELVORA_TRY(files.write_new_file(vault_path, backup));
-  return verify_saved_candidate(files, vault_path, key, previous_header);
+  // Created new: whatever appeared there meanwhile (a link included) is refused, not followed.
+  if (Result<void> written = files.write_new_file(rebuilt, backup); !written.ok()) {
+    return remove_unfinished_temp(files, rebuilt, std::move(written).error());
+  }
+  if (Result<void> verified = verify_saved_candidate(files, rebuilt, key, previous_header);
+      !verified.ok()) {
+    return remove_unfinished_temp(files, rebuilt, std::move(verified).error());
+  }
+  return files.rename_replacing(rebuilt, vault_path);
 }
 
 AppError remove_unfinished_temp(FileOperations& files, const std::string& temp_path,

@@ -20,7 +20,8 @@ namespace kelvora::vault {
 // Saving the open vault so that a file that decrypts with the session key stays on disk under one
 // of the vault's names at every moment: the new image goes to V.tmp and is read back, the current
 // vault is rotated into a verified V.bak (through V.bak.tmp and V.bak.old), then V.tmp replaces V
-// atomically and is read back again; when the new V does not read back, V is rebuilt from V.bak.
+// atomically and is read back again; when the new V does not read back, V is rebuilt from V.bak
+// (through V.tmp, so V is never missing).
 // A leftover V.tmp is reported with its path and never promoted on its own; what an interrupted
 // backup rotation left is settled by the next save once V verifies (rotation_leftovers.h).
 
@@ -110,7 +111,8 @@ Result<void> rotate_backup(FileOperations& files, const std::string& vault_path,
 // Puts V.bak.old back as V.bak; refuses while V.bak exists.
 Result<void> restore_previous_backup(FileOperations& files, const std::string& backup_path,
                                      const std::string& old_backup_path);
-// Rebuilds V from V.bak and verifies that it carries the header from before the save.
+// Rebuilds V from V.bak: writes V.tmp, verifies that it carries the header from before the save,
+// then renames it over V. On a failure V is as it was and no V.tmp of this call stays.
 Result<void> restore_vault_from_backup(FileOperations& files, const std::string& backup_path,
                                        const std::string& vault_path, const Key32& key,
                                        const VaultHeader& previous_header);
