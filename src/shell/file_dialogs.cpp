@@ -6,11 +6,13 @@ namespace kelvora::shell {
 
 Result<std::optional<std::string>> pick_open_file(DialogService& dialogs, std::string title,
                                                   std::string filter_name,
-                                                  std::vector<std::string> extensions) {
+                                                  std::vector<std::string> extensions,
+                                                  std::vector<std::string> sibling_suffixes) {
   FileDialogRequest request;
   request.kind = FileDialogKind::Open;
   request.title = std::move(title);
-  request.filter = FileFilter{std::move(filter_name), std::move(extensions)};
+  request.filter =
+      FileFilter{std::move(filter_name), std::move(extensions), std::move(sibling_suffixes)};
   return dialogs.pick_file(request);
 }
 
@@ -22,7 +24,7 @@ Result<std::optional<std::string>> pick_save_file(DialogService& dialogs, std::s
   request.kind = FileDialogKind::Save;
   request.title = std::move(title);
   request.proposed_name = std::move(proposed_name);
-  request.filter = FileFilter{std::move(filter_name), std::move(extensions)};
+  request.filter = FileFilter{std::move(filter_name), std::move(extensions), {}};
   return dialogs.pick_file(request);
 }
 

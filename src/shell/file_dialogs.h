@@ -16,11 +16,12 @@ inline constexpr std::string_view kImportFileLabel = "Importo failo";
 inline constexpr std::string_view kExportFileLabel = "Eksporto failo";
 inline constexpr std::string_view kKeyfileLabel = "Raktinio failo";
 
-// The native open dialog for one existing file, with at most one filter. None: cancelled. The
-// chosen path is handed over exactly as the dialog gave it.
+// The native open dialog for one existing file, with at most one filter (FileFilter). None:
+// cancelled. The chosen path is handed over exactly as the dialog gave it.
 Result<std::optional<std::string>> pick_open_file(DialogService& dialogs, std::string title,
                                                   std::string filter_name,
-                                                  std::vector<std::string> extensions);
+                                                  std::vector<std::string> extensions,
+                                                  std::vector<std::string> sibling_suffixes = {});
 
 // The native save dialog with the proposed name filled in.
 Result<std::optional<std::string>> pick_save_file(DialogService& dialogs, std::string title,

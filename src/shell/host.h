@@ -20,6 +20,9 @@ namespace kelvora::shell {
 struct FileFilter {
   std::string name;
   std::vector<std::string> extensions;  // without the leading dot, in display order
+  // Also listed: a name with one of the extensions followed by one of these (the copies a save
+  // leaves beside a vault, which an unlock error may name: "kelvora.kvl.bak").
+  std::vector<std::string> sibling_suffixes;
 };
 
 enum class FileDialogKind { Open, Save, Keyfile };

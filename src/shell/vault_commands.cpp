@@ -91,8 +91,10 @@ Result<SecretText> run_unlock_vault(CommandContext& context, json::Value& payloa
   const std::uint64_t locks_at_start = context.state.lock_generation.current();
   KELVORA_TRY_ASSIGN(SecretText password, read_text_arg(context, payload, "password"));
   KELVORA_TRY(check_master_password_length(password));
-  KELVORA_TRY_ASSIGN(auto picked, pick_open_file(context.host.dialogs(), "Atidaryti Kelvora seifą",
-                                                 "Kelvora", {"kvl"}));
+  // The copies beside a vault are listed too: an open that fails names the one to pick.
+  KELVORA_TRY_ASSIGN(auto picked,
+                     pick_open_file(context.host.dialogs(), "Atidaryti Kelvora seifą", "Kelvora",
+                                    {"kvl"}, vault::recovery_copy_suffixes()));
   KELVORA_TRY_ASSIGN(const std::string picked_path,
                      selection_cancelled_error(std::move(picked), kVaultFileLabel));
   // One name per file, taken before the lock: a link and its target share the lock file, and

@@ -52,6 +52,12 @@ Result<OpenedVault> open_vault_image(SecretBytes& image, DerivedKeys& keys,
   return OpenedVault{std::move(parsed.header), key->clone(), std::move(data)};
 }
 
+std::vector<std::string> recovery_copy_suffixes() {
+  std::vector<std::string> suffixes;
+  for (const RecoveryCopy& copy : kRecoveryCopies) suffixes.emplace_back(copy.suffix);
+  return suffixes;
+}
+
 AppError name_recovery_copy(FileOperations& files, const std::string& vault_path,
                             AppError vault_error, DerivedKeys& keys, const SecretText& password,
                             const std::optional<std::string>& keyfile_path) {

@@ -54,6 +54,9 @@ AppError name_recovery_copy(FileOperations& files, const std::string& vault_path
                             AppError vault_error, DerivedKeys& keys, const SecretText& password,
                             const std::optional<std::string>& keyfile_path);
 
+// The suffixes of the copies tried, in order: ".tmp", ".bak".
+std::vector<std::string> recovery_copy_suffixes();
+
 // Whether the vault needs a keyfile, read from the header of V.tmp or else V.bak when V's own
 // header cannot be read (`vault_error`, returned when neither copy's header reads either).
 Result<bool> read_recovery_copy_header(const std::string& vault_path, AppError vault_error);

@@ -4,6 +4,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/json/tree.h"
 #include "shell/gtk/application.h"
@@ -75,6 +76,35 @@ TEST(FileFilterTest, PatternMatchesEveryLetterCase) {
     EXPECT_TRUE(matches(case_insensitive_pattern("kvl"), name)) << name;
   }
   EXPECT_FALSE(matches(case_insensitive_pattern("kvl"), "seifas.kvl.bak"));
+}
+
+// The vault's open dialog lists the copies a save leaves beside a vault, which a failed open
+// names ("... Rasta galiojanti atsarginė kopija '.../r.kvl.bak'"), so they can be picked in it.
+TEST(FileFilterTest, TheVaultFilterListsTheCopiesBesideAVault) {
+  const FileFilter vaults{"Kelvora", {"kvl"}, {".tmp", ".bak"}};
+  EXPECT_EQ(file_filter_patterns(vaults),
+            (std::vector<std::string>{"*.[kK][vV][lL]", "*.[kK][vV][lL].[tT][mM][pP]",
+                                      "*.[kK][vV][lL].[bB][aA][kK]"}));
+  GtkFileFilter* filter = new_file_filter(vaults);
+  g_object_ref_sink(filter);
+  EXPECT_STREQ(gtk_file_filter_get_name(filter), "Kelvora");
+  const auto listed = [&](const char* name) {
+    GtkFileFilterInfo info{};
+    info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
+    info.display_name = name;
+    return gtk_file_filter_filter(filter, &info) != FALSE;
+  };
+  for (const char* name :
+       {"r.kvl", "r.kvl.tmp", "r.kvl.bak", "R.KVL.BAK", "r.kvl.bak.tmp.20261216T040000Z.kvl"}) {
+    EXPECT_TRUE(listed(name)) << name;
+  }
+  for (const char* name : {"r.kvl.lock", "r.kvl.bak.tmp", "r.kvl.bak.old", "r.bak", "notes.txt"}) {
+    EXPECT_FALSE(listed(name)) << name;
+  }
+  g_object_unref(filter);
+  // A filter without sibling suffixes lists its extensions only.
+  EXPECT_EQ(file_filter_patterns(FileFilter{"JSON", {"json"}, {}}),
+            std::vector<std::string>{"*.[jJ][sS][oO][nN]"});
 }
 
 TEST(WebKitVersionTest, AtLeastTwoFourty) {

@@ -66,11 +66,14 @@ inline Replier recording_replier(std::string_view command, Answers& answers) {
   return Replier(command, std::make_unique<RecordingSink>(answers));
 }
 
+// Cancels every file dialog, remembering what each asked for.
 class NullDialogs final : public DialogService {
  public:
-  Result<std::optional<std::string>> pick_file(const FileDialogRequest&) override {
+  Result<std::optional<std::string>> pick_file(const FileDialogRequest& request) override {
+    requests.push_back(request);
     return std::optional<std::string>();
   }
+  std::vector<FileDialogRequest> requests;
   Result<bool> ask_yes_no(const std::string&, const std::string&) override { return false; }
 };
 class NullClipboard final : public ClipboardService {
@@ -104,6 +107,7 @@ class FakeHost final : public Host {
   vault::FileOperations& files() override { return *files_; }
   void run_on_ui_after(std::chrono::seconds, std::function<void()>) override {}
 
+  NullDialogs& null_dialogs() { return dialogs_; }
   // Commands go through `files` from here on (it must outlive the calls).
   void use_files(vault::FileOperations& files) { files_ = &files; }
 

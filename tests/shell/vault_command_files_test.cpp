@@ -87,5 +87,23 @@ TEST_F(VaultCommandFiles, ABackupCopyCutShortByAFullDiskDoesNotBlockTheNextChang
   EXPECT_EQ(content(".bak"), "old");
 }
 
+// The open dialog of an unlock lists the vault's copies beside it: a failed open names the one
+// to open, and it is picked in the same dialog.
+TEST_F(VaultCommandFiles, TheUnlockDialogListsTheCopiesAnOpenNames) {
+  auto payload = json::parse_value(R"({"password":"teisingas"})");
+  ASSERT_TRUE(payload.ok());
+  CommandContext context{state_, host_, tasks_};
+  context.command = "unlock_vault";
+  auto answer = run_unlock_vault(context, payload.value());
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(error_text(answer.error()), "Seifo failo pasirinkimas atšauktas");
+  const auto& requests = host_.null_dialogs().requests;
+  ASSERT_EQ(requests.size(), 1u);
+  ASSERT_TRUE(requests[0].filter.has_value());
+  EXPECT_EQ(requests[0].filter->name, "Kelvora");
+  EXPECT_EQ(requests[0].filter->extensions, std::vector<std::string>{"kvl"});
+  EXPECT_EQ(requests[0].filter->sibling_suffixes, (std::vector<std::string>{".tmp", ".bak"}));
+}
+
 }  // namespace
 }  // namespace kelvora::shell

@@ -83,12 +83,8 @@ void show_file_chooser(GtkWindow* parent, const FileDialogRequest& request,
       gtk_file_chooser_set_current_name(chooser, request.proposed_name->c_str());
   }
   if (request.filter) {
-    GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, request.filter->name.c_str());
-    for (const auto& extension : request.filter->extensions) {
-      gtk_file_filter_add_pattern(filter, case_insensitive_pattern(extension).c_str());
-    }
-    gtk_file_chooser_add_filter(chooser, filter);  // takes the floating reference
+    // The chooser takes the floating reference.
+    gtk_file_chooser_add_filter(chooser, new_file_filter(*request.filter));
   }
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
   g_signal_connect(native, "response", G_CALLBACK(on_file_response), nullptr);
@@ -116,9 +112,11 @@ void show_yes_no(GtkWindow* parent, const std::string& title, const std::string&
 
 }  // namespace
 
-std::string case_insensitive_pattern(std::string_view extension) {
+std::string case_insensitive_pattern(std::string_view extension, std::string_view suffix) {
   std::string pattern = "*.";
-  for (const char c : extension) {
+  std::string text(extension);
+  text.append(suffix);
+  for (const char c : text) {
     const auto u = static_cast<unsigned char>(c);
     if (std::isalpha(u)) {
       pattern.push_back('[');
@@ -134,6 +132,26 @@ std::string case_insensitive_pattern(std::string_view extension) {
     }
   }
   return pattern;
+}
+
+std::vector<std::string> file_filter_patterns(const FileFilter& filter) {
+  std::vector<std::string> patterns;
+  for (const auto& extension : filter.extensions) {
+    patterns.push_back(case_insensitive_pattern(extension));
+    for (const auto& suffix : filter.sibling_suffixes) {
+      patterns.push_back(case_insensitive_pattern(extension, suffix));
+    }
+  }
+  return patterns;
+}
+
+GtkFileFilter* new_file_filter(const FileFilter& filter) {
+  GtkFileFilter* made = gtk_file_filter_new();
+  gtk_file_filter_set_name(made, filter.name.c_str());
+  for (const auto& pattern : file_filter_patterns(filter)) {
+    gtk_file_filter_add_pattern(made, pattern.c_str());
+  }
+  return made;
 }
 
 Result<std::optional<std::string>> GtkDialogService::pick_file(const FileDialogRequest& request) {

@@ -3,6 +3,9 @@
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "shell/host.h"
 
@@ -23,7 +26,14 @@ class GtkDialogService final : public DialogService {
   GtkWindow* parent_ = nullptr;
 };
 
-// The file-chooser pattern that matches `extension` in any letter case ("kvl" -> "*.[kK][vV][lL]").
-std::string case_insensitive_pattern(std::string_view extension);
+// The file-chooser pattern that matches `extension` followed by `suffix` in any letter case
+// ("kvl" -> "*.[kK][vV][lL]", "kvl" and ".bak" -> "*.[kK][vV][lL].[bB][aA][kK]").
+std::string case_insensitive_pattern(std::string_view extension, std::string_view suffix = {});
+
+// The patterns of a filter, in order: each extension, then it with each sibling suffix.
+std::vector<std::string> file_filter_patterns(const FileFilter& filter);
+
+// A new filter (a floating reference) with the filter's name and patterns.
+GtkFileFilter* new_file_filter(const FileFilter& filter);
 
 }  // namespace kelvora::shell
