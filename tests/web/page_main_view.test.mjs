@@ -243,6 +243,33 @@ describe('search, sort and category filters', () => {
 });
 
 describe('rows and categories', () => {
+  test('the drawn view is node for node its markup parsed in one piece, with rows and without', async () => {
+    const { session, page } = await open_unlocked(suite);
+    try {
+      // The markup read back and parsed whole gives the same nodes: no text split or merged
+      // where the rows meet the table around them.
+      const same_as_whole = () =>
+        page.evaluate(() => {
+          const app = document.querySelector('#app');
+          const whole = app.cloneNode(false);
+          whole.innerHTML = app.innerHTML;
+          const table = app.querySelector('.table');
+          return {
+            equal: whole.isEqualNode(app),
+            around: [table.firstChild.data, table.lastChild.data],
+            rows: table.querySelectorAll('.row').length,
+            empty: table.querySelectorAll('.empty').length,
+          };
+        });
+      assert.deepEqual(await same_as_whole(), { equal: true, around: ['\n    ', '\n  '], rows: 3, empty: 0 });
+      await page.fill('#search', 'nothing like it');
+      await page.waitForSelector('.empty');
+      assert.deepEqual(await same_as_whole(), { equal: true, around: ['\n    ', '\n  '], rows: 0, empty: 1 });
+    } finally {
+      await session.finish();
+    }
+  });
+
   test('an entry without a password shows a dash and disabled copy and reveal', async () => {
     const { session, relay, page } = await open_unlocked(suite);
     try {

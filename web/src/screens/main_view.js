@@ -125,12 +125,26 @@ export function render_main_view() {
   </div>
   <div class="table">
     <div class="head"><div>${t('colTitle')}</div><div>${t('colUser')}</div><div>${t('colPass')}</div><div>${t('colUrl')}</div><div>${t('colDate')}</div><div></div></div>
-    ${rows}
-  </div>
+    ${TABLE_END}</div>
 </section>
 </div>`;
+  insert_rows(rows);
   bind_main_view_handlers();
   if (shown.length > FIRST_ROWS) append_remaining_rows(shown, page.renderToken);
+}
+
+// The rows go into the table after the frame around them, as markup of their own: rows are only
+// divs, spans and buttons, which the browser parses on its quick path, while the frame's sections
+// would send the whole text through the full parser. The text between the head and the table's
+// end is split around them, so the result is node for node the markup written as one.
+const TABLE_END = '\n  ';
+
+function insert_rows(rows) {
+  const table = query_one('.table');
+  const gap = table.lastChild;
+  gap.data = gap.data.slice(0, -TABLE_END.length);
+  table.insertAdjacentHTML('beforeend', rows);
+  table.append(TABLE_END);
 }
 
 function append_remaining_rows(shown, token) {
