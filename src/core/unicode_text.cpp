@@ -138,6 +138,18 @@ SecretText trimmed_copy(std::string_view text) {
 }
 
 SecretText to_lower_full(std::string_view text) {
+  // ASCII text has no context rules in the root locale: A-Z become a-z and every other byte
+  // stays, which is exactly ICU's result, without its per-call set-up.
+  if (std::all_of(text.begin(), text.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    SecretText lower;
+    lower.resize_for_overwrite(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      lower.data()[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return lower;
+  }
   SecretText lower;
   lower.reserve(text.size() + text.size() / 2 + 1);
   SecretTextSink sink(lower);

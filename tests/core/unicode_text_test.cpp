@@ -1,6 +1,8 @@
 #include "core/unicode_text.h"
 
 #include <gtest/gtest.h>
+#include <unicode/bytestream.h>
+#include <unicode/casemap.h>
 
 #include <string>
 
@@ -65,6 +67,57 @@ TEST(UnicodeTextTest, LowerCasesWithTheRootLocale) {
   for (const auto& [text, lower] : cases) {
     EXPECT_EQ(to_lower_full(text).view(), lower) << text;
   }
+}
+
+// ICU's root-locale full lower-casing, for comparison with the shortcut taken for ASCII text.
+std::string icu_lower(std::string_view text) {
+  std::string lower;
+  icu::StringByteSink<std::string> sink(&lower);
+  UErrorCode status = U_ZERO_ERROR;
+  icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())),
+                            sink, nullptr, status);
+  EXPECT_TRUE(U_SUCCESS(status));
+  return lower;
+}
+
+TEST(UnicodeTextTest, AsciiTextLowersExactlyAsIcuDoes) {
+  std::string every;
+  for (int c = 0; c < 0x80; ++c) {
+    const std::string one(1, static_cast<char>(c));
+    EXPECT_EQ(to_lower_full(one).view(), icu_lower(one)) << "byte " << c;
+    every += one;
+  }
+  EXPECT_EQ(to_lower_full(every).view(), icu_lower(every));
+  // ASCII beside letters with context rules or longer forms, and texts that turn non-ASCII
+  // after their first bytes: such texts are lowered whole, never cut into pieces.
+  const std::string_view texts[] = {
+      "Work",
+      "BANKAS 2024",
+      "a-Z_[`]{@}",
+      "ODYSSEUS\xCE\xA3",  // a final capital sigma after ASCII letters
+      "\xCE\xA3"
+      "A",                   // a capital sigma before one
+      "ID\xC4\xB0",          // I WITH DOT ABOVE
+      "KELVIN\xE2\x84\xAA",  // KELVIN SIGN
+      "\xC3\x80Z",
+      std::string_view("A\0B", 3),
+      "",
+  };
+  for (const std::string_view text : texts) {
+    EXPECT_EQ(to_lower_full(text).view(), icu_lower(text)) << text;
+  }
+}
+
+TEST(UnicodeTextTest, LowerCasedAsciiLeavesNoCopyInFreedMemory) {
+  constexpr std::string_view kLowerMarker = "ascii-kategorija-5d10e7";
+  testing::FreedMemoryProbe probe(kLowerMarker);
+  {
+    SecretText upper("ASCII-KATEGORIJA-5D10E7");
+    for (int i = 0; i < 50; ++i) upper.append("ASCII-KATEGORIJA-5D10E7 ");
+    SecretText lower = to_lower_full(upper.view());
+    EXPECT_TRUE(lower.view().starts_with(kLowerMarker));
+  }
+  EXPECT_EQ(probe.hits(), 0u);
 }
 
 TEST(UnicodeTextTest, CategoryNamesMatchByTheirLowerCaseForms) {
