@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "core/buffered_random_source.h"
 #include "core/unicode_text.h"
 #include "vault/category_name_index.h"
@@ -17,6 +19,8 @@ Result<void> merge_import(vault::VaultData& data, std::vector<ImportedEntry> ite
   }
   // Each name is lower-cased once; created categories join the index as they are made.
   vault::CategoryNameIndex names(data.categories);
+  // Room for every item to bring a new name, so a merge creating many never rehashes.
+  names.reserve(data.categories.size() + std::min(items.size(), MAX_VAULT_CATEGORIES));
   // One identifier per entry and per created category: drawn in blocks, not one call each.
   BufferedRandomSource random(source);
 
@@ -32,18 +36,18 @@ Result<void> merge_import(vault::VaultData& data, std::vector<ImportedEntry> ite
           return AppError::message(
               fmt::format("Seife gali būti ne daugiau kaip {} kategorijų", MAX_VAULT_CATEGORIES));
         }
-        // The parsers trim every name, so the lowered key is usually the new name's already.
-        const bool trimmed = trim_white_space(item.category.view()).size() == item.category.size();
-        KELVORA_TRY_ASSIGN(
-            SecretText name,
-            trimmed ? names.validate_trimmed(item.category.view(), key.view(), data.categories,
-                                             std::nullopt)
-                    : names.validate(item.category.view(), data.categories, std::nullopt));
-        KELVORA_TRY_ASSIGN(category_id, new_uuid_v4(random));
-        data.categories.push_back(vault::Category{category_id, std::move(name)});
-        if (trimmed) {
+        // The parsers trim every name, so the lowered key is usually the new name's already,
+        // and a key not found is a name not taken: the item's name becomes the category's.
+        if (trim_white_space(item.category.view()).size() == item.category.size()) {
+          KELVORA_TRY(vault::CategoryNameIndex::check_trimmed_name(item.category.view()));
+          KELVORA_TRY_ASSIGN(category_id, new_uuid_v4(random));
+          data.categories.push_back(vault::Category{category_id, std::move(item.category)});
           names.add_lowered(data.categories.size() - 1, std::move(key));
         } else {
+          KELVORA_TRY_ASSIGN(SecretText name,
+                             names.validate(item.category.view(), data.categories, std::nullopt));
+          KELVORA_TRY_ASSIGN(category_id, new_uuid_v4(random));
+          data.categories.push_back(vault::Category{category_id, std::move(name)});
           names.add(data.categories.size() - 1, data.categories.back().name.view());
         }
       }

@@ -23,14 +23,19 @@ Result<SecretText> CategoryNameIndex::validate(std::string_view name,
   return validate_trimmed(trimmed, to_lower_full(trimmed).view(), categories, left_out);
 }
 
-Result<SecretText> CategoryNameIndex::validate_trimmed(std::string_view trimmed,
-                                                       std::string_view lowered,
-                                                       const std::vector<Category>& categories,
-                                                       const std::optional<Uuid>& left_out) const {
+Result<void> CategoryNameIndex::check_trimmed_name(std::string_view trimmed) {
   if (trimmed.empty()) return AppError::message("Kategorijos pavadinimas negali būti tuščias");
   if (trimmed.size() > MAX_CATEGORY_NAME_BYTES) {
     return field_too_long_error("kategorijos pavadinimas", MAX_CATEGORY_NAME_BYTES);
   }
+  return success();
+}
+
+Result<SecretText> CategoryNameIndex::validate_trimmed(std::string_view trimmed,
+                                                       std::string_view lowered,
+                                                       const std::vector<Category>& categories,
+                                                       const std::optional<Uuid>& left_out) const {
+  KELVORA_TRY(check_trimmed_name(trimmed));
   const auto found = positions_.find(lowered);
   bool taken = false;
   if (found != positions_.end()) {
@@ -54,13 +59,17 @@ void CategoryNameIndex::add(std::size_t index, std::string_view name) {
 }
 
 void CategoryNameIndex::add_lowered(std::size_t index, SecretText lowered) {
-  const auto found = positions_.find(lowered.view());
-  if (found != positions_.end()) {
-    ++found->second.count;
-    return;
-  }
+  // Kept first, so the map's key can view the kept text: one lookup, for new and known names.
   lowered_.push_back(std::move(lowered));
-  positions_.emplace(lowered_.back().view(), Positions{index, 1});
+  const auto [found, added] = positions_.try_emplace(lowered_.back().view(), Positions{index, 1});
+  if (!added) {
+    ++found->second.count;
+    lowered_.pop_back();
+  }
+}
+
+void CategoryNameIndex::reserve(std::size_t names) {
+  positions_.reserve(names);
 }
 
 }  // namespace kelvora::vault

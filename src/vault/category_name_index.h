@@ -35,6 +35,12 @@ class CategoryNameIndex {
                                       const std::vector<Category>& categories,
                                       const std::optional<Uuid>& left_out) const;
 
+  // The refusals of a trimmed name that hold whatever names are taken: empty, or over its size.
+  static Result<void> check_trimmed_name(std::string_view trimmed);
+
+  // Room for `names` names in all, so a merge creating many categories does not rehash.
+  void reserve(std::size_t names);
+
   // Records the category just appended at `index` under `name`; add_lowered takes the name's
   // lower-case form when the caller has it already.
   void add(std::size_t index, std::string_view name);
