@@ -21,6 +21,28 @@ TEST(BridgeEnvelopeTest, OkCarriesTheReplyAsIs) {
             R"({"ok":true,"value":{"a":[1,"x"]}})");
 }
 
+TEST(BridgeEnvelopeTest, AReplyWithRoomIsWrappedInItsOwnBuffer) {
+  // A large reply (a vault view) is not copied into a second buffer: the writer's spare room
+  // holds the envelope, and the NUL the sink adds fits as well.
+  std::string value = "[";
+  for (int i = 0; i < 10'000; ++i) value += "\"entry\",";
+  value.back() = ']';
+  SecretText reply;
+  reply.reserve(value.size() + 64);
+  reply.append(value);
+  const char* const written_at = reply.data();
+  SecretText envelope = ok_envelope(std::move(reply));
+  EXPECT_EQ(envelope.data(), written_at);
+  EXPECT_EQ(envelope.view(), R"({"ok":true,"value":)" + value + "}");
+  envelope.push_back('\0');
+  EXPECT_EQ(envelope.data(), written_at);
+  // Without room, the envelope still comes out whole, room for the NUL included.
+  SecretText tight(std::string_view("[1,2]"));
+  SecretText grown = ok_envelope(std::move(tight));
+  EXPECT_EQ(grown.view(), R"({"ok":true,"value":[1,2]})");
+  EXPECT_GT(grown.capacity(), grown.size());
+}
+
 TEST(BridgeEnvelopeTest, ErrorIsOneJsonString) {
   EXPECT_EQ(error_envelope("Seifas užrakintas").view(),
             R"({"ok":false,"error":"Seifas užrakintas"})");

@@ -51,7 +51,7 @@ class WebKitReplySink final : public ReplySink {
     });
   }
 
-  void resolve(SecretText reply_json) override { send(ok_envelope(reply_json)); }
+  void resolve(SecretText reply_json) override { send(ok_envelope(std::move(reply_json))); }
   void reject(std::string error_text) override { send(error_envelope(error_text)); }
 
  private:
@@ -75,16 +75,20 @@ class WebKitReplySink final : public ReplySink {
 
 }  // namespace
 
-SecretText ok_envelope(const SecretText& reply_json) {
-  json::Writer writer;
-  writer.reserve(reply_json.size() + 24);
-  writer.begin_object();
-  writer.key("ok");
-  writer.boolean(true);
-  writer.key("value");
-  writer.written_value(reply_json.view());
-  writer.end_object();
-  return writer.take();
+SecretText ok_envelope(SecretText reply_json) {
+  // Wrapped where the dispatcher wrote it: the reply moves up by the envelope's head within its
+  // own buffer, which grows only when it has no room left for the head, the brace and the NUL
+  // the sink ends it with.
+  constexpr std::string_view kHead = R"({"ok":true,"value":)";
+  const std::size_t size = reply_json.size();
+  const std::size_t wrapped = kHead.size() + size + 1;
+  if (reply_json.capacity() < wrapped + 1) reply_json.reserve(wrapped + 1);
+  reply_json.resize_for_overwrite(wrapped);
+  char* data = reply_json.data();
+  std::memmove(data + kHead.size(), data, size);
+  std::memcpy(data, kHead.data(), kHead.size());
+  data[wrapped - 1] = '}';
+  return reply_json;
 }
 
 SecretText error_envelope(std::string_view error_text) {

@@ -34,7 +34,8 @@ class ScriptBridge {
 // The origin of a page address ("kelvora://localhost"), or empty when it has none.
 std::string page_origin(const char* uri);
 // The envelopes the native side answers with.
-SecretText ok_envelope(const SecretText& reply_json);
+// ok_envelope takes the reply and wraps it within its own buffer.
+SecretText ok_envelope(SecretText reply_json);
 SecretText error_envelope(std::string_view error_text);
 
 }  // namespace kelvora::shell

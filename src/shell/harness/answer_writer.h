@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -27,7 +28,8 @@ class AnswerWriter {
   void wait_for_all_answers();
 
  private:
-  void write_line(SecretText& line);
+  // Writes up to three pieces as one line, whole, under the output lock.
+  void write_pieces(std::initializer_list<std::string_view> pieces);
 
   std::mutex output_mutex_;
   std::mutex calls_mutex_;
