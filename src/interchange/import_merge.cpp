@@ -24,7 +24,12 @@ Result<void> merge_import(vault::VaultData& data, std::vector<ImportedEntry> ite
   // One identifier per entry and per created category: drawn in blocks, not one call each.
   BufferedRandomSource random(source);
 
-  data.entries.reserve(data.entries.size() + items.size());
+  // Grown by at least half, never to the exact count: a vault filled by many imports would
+  // otherwise move all its entries at every one of them.
+  const std::size_t needed = data.entries.size() + items.size();
+  if (needed > data.entries.capacity()) {
+    data.entries.reserve(std::max(needed, data.entries.capacity() + data.entries.capacity() / 2));
+  }
   for (ImportedEntry& item : items) {
     Uuid category_id;
     if (!item.category.empty()) {

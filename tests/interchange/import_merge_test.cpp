@@ -112,5 +112,24 @@ TEST(ImportMergeTest, ACreatedCategoryIsNamedAsFirstMet) {
   EXPECT_EQ(data.entries[1].category_id, data.categories[1].id);
 }
 
+TEST(ImportMergeTest, RepeatedImportsGrowTheEntriesGeometrically) {
+  // Each import reserving exactly its own count moved every entry at every import: quadratic for
+  // a vault filled by many imports. The storage is now renewed a logarithmic number of times.
+  vault::VaultData data;
+  data.categories.push_back(category(1, "Bendra"));
+  OsRandomSource random;
+  SystemClock clock;
+  std::size_t renewals = 0;
+  for (int i = 0; i < 200; ++i) {
+    const std::size_t capacity = data.entries.capacity();
+    std::vector<ImportedEntry> items;
+    items.push_back(item("Bendra"));
+    ASSERT_TRUE(merge_import(data, std::move(items), clock, random).ok());
+    if (data.entries.capacity() != capacity) ++renewals;
+  }
+  EXPECT_EQ(data.entries.size(), 200U);
+  EXPECT_LE(renewals, 16U);
+}
+
 }  // namespace
 }  // namespace kelvora::interchange
