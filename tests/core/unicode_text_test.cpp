@@ -108,18 +108,6 @@ TEST(UnicodeTextTest, AsciiTextLowersExactlyAsIcuDoes) {
   }
 }
 
-TEST(UnicodeTextTest, LowerCasedAsciiLeavesNoCopyInFreedMemory) {
-  constexpr std::string_view kLowerMarker = "ascii-kategorija-5d10e7";
-  testing::FreedMemoryProbe probe(kLowerMarker);
-  {
-    SecretText upper("ASCII-KATEGORIJA-5D10E7");
-    for (int i = 0; i < 50; ++i) upper.append("ASCII-KATEGORIJA-5D10E7 ");
-    SecretText lower = to_lower_full(upper.view());
-    EXPECT_TRUE(lower.view().starts_with(kLowerMarker));
-  }
-  EXPECT_EQ(probe.hits(), 0u);
-}
-
 TEST(UnicodeTextTest, CategoryNamesMatchByTheirLowerCaseForms) {
   EXPECT_TRUE(
       category_names_equal("\xC4\x84\xC5\xBD"
@@ -149,15 +137,19 @@ TEST(UnicodeTextTest, CategoryNamesMatchByTheirLowerCaseForms) {
 
 TEST(UnicodeTextTest, LowerCasingLeavesNoCopyInFreedMemory) {
   constexpr std::string_view kLowerMarker = "slapta-kategorija-9f2c41";
-  testing::FreedMemoryProbe probe(kLowerMarker);
-  {
-    SecretText upper("SLAPTA-KATEGORIJA-9F2C41 \xC4\x84\xC5\xBD");
-    for (int i = 0; i < 50; ++i) upper.append("SLAPTA-KATEGORIJA-9F2C41 ");
-    SecretText lower = to_lower_full(upper.view());
-    EXPECT_TRUE(lower.view().starts_with(kLowerMarker));
-    EXPECT_TRUE(category_names_equal(upper.view(), lower.view()));
+  // Through ICU (non-ASCII letters in the text) and through the ASCII shortcut.
+  for (const std::string_view first :
+       {"SLAPTA-KATEGORIJA-9F2C41 \xC4\x84\xC5\xBD", "SLAPTA-KATEGORIJA-9F2C41 "}) {
+    testing::FreedMemoryProbe probe(kLowerMarker);
+    {
+      SecretText upper(first);
+      for (int i = 0; i < 50; ++i) upper.append("SLAPTA-KATEGORIJA-9F2C41 ");
+      SecretText lower = to_lower_full(upper.view());
+      EXPECT_TRUE(lower.view().starts_with(kLowerMarker));
+      EXPECT_TRUE(category_names_equal(upper.view(), lower.view()));
+    }
+    EXPECT_EQ(probe.hits(), 0u) << first;
   }
-  EXPECT_EQ(probe.hits(), 0u);
 }
 
 TEST(UnicodeTextTest, ValidatesUtf8AndCountsCharacters) {
