@@ -2,6 +2,8 @@
 
 #include <openssl/crypto.h>
 
+#include "core/secret_arena.h"
+
 namespace kelvora {
 
 void secure_zero(void* data, std::size_t size) noexcept {
@@ -21,14 +23,13 @@ bool constant_time_equal(const void* a, const void* b, std::size_t size) noexcep
 }
 
 void* secret_allocate(std::size_t capacity) {
-  if (capacity == 0) return nullptr;
-  return ::operator new(capacity);
+  return secret_arena_allocate(capacity);
 }
 
 void secret_release(void* data, std::size_t capacity) noexcept {
   if (data == nullptr) return;
   secure_zero(data, capacity);
-  ::operator delete(data, capacity);
+  secret_arena_release(data, capacity);
 }
 
 }  // namespace kelvora

@@ -21,8 +21,9 @@ void scrub_stack(std::size_t bytes = STACK_SCRUB_BYTES) noexcept;
 // Compares two buffers of equal length without an early exit.
 bool constant_time_equal(const void* a, const void* b, std::size_t size) noexcept;
 
-// Allocation for secret buffers: plain ::operator new, and a release that zeroes the whole
-// capacity first. Tests observe released memory through the global deallocation functions.
+// Allocation for secret buffers, from the secret arena (locked, kept out of core dumps), and a
+// release that zeroes the whole capacity first. Tests observe released blocks through
+// set_secret_release_observer.
 void* secret_allocate(std::size_t capacity);
 void secret_release(void* data, std::size_t capacity) noexcept;
 

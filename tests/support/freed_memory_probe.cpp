@@ -8,18 +8,23 @@
 #include <new>
 #include <string>
 
+#include "core/secret_arena.h"
+
 namespace {
 
 std::atomic<const char*> g_marker{nullptr};
 std::atomic<std::size_t> g_marker_size{0};
 std::atomic<std::size_t> g_hits{0};
 
-void inspect(void* block) noexcept {
+void inspect_bytes(const void* block, std::size_t size) noexcept {
   const char* marker = g_marker.load(std::memory_order_acquire);
   if (marker == nullptr || block == nullptr) return;
-  const std::size_t size = malloc_usable_size(block);
   const std::size_t marker_size = g_marker_size.load();
   if (memmem(block, size, marker, marker_size) != nullptr) g_hits.fetch_add(1);
+}
+
+void inspect(void* block) noexcept {
+  if (block != nullptr) inspect_bytes(block, malloc_usable_size(block));
 }
 
 void* allocate(std::size_t size) {
@@ -77,9 +82,12 @@ FreedMemoryProbe::FreedMemoryProbe(std::string_view marker) {
   g_hits.store(0);
   g_marker_size.store(marker.size());
   g_marker.store(g_marker_copy, std::memory_order_release);
+  // Secret buffers give their memory back to the secret arena, not to the heap.
+  set_secret_release_observer(&inspect_bytes);
 }
 
 FreedMemoryProbe::~FreedMemoryProbe() {
+  set_secret_release_observer(nullptr);
   g_marker.store(nullptr);
   std::free(g_marker_copy);
   g_marker_copy = nullptr;

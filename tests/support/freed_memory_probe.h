@@ -5,8 +5,9 @@
 
 namespace kelvora::testing {
 
-// While alive, every block given back through the global deallocation functions is searched for
-// the marker before it is freed; hits() counts the blocks that still held it.
+// While alive, every block given back through the global deallocation functions or to the secret
+// arena is searched for the marker before it is freed or reused; hits() counts the blocks that
+// still held it.
 class FreedMemoryProbe {
  public:
   explicit FreedMemoryProbe(std::string_view marker);
