@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 #include "harness_client.h"
@@ -48,6 +52,48 @@ TEST(HarnessOptionsTest, CommandsReadTheClockThatTheTestSets) {
   harness.advance_clock(90);
   const std::string header = create_vault_header(harness, dir);
   EXPECT_NE(header.find(R"("createdAt":"2027-01-01T00:01:30Z")"), std::string::npos) << header;
+}
+
+// The hard core-size limit of a process, as /proc/<pid>/limits shows it ("unlimited" or bytes).
+std::string hard_core_limit(pid_t pid) {
+  std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+  std::string line;
+  while (std::getline(limits, line)) {
+    if (!line.starts_with("Max core file size")) continue;
+    std::istringstream fields(line.substr(std::string_view("Max core file size").size()));
+    std::string soft, hard;
+    fields >> soft >> hard;
+    return hard;
+  }
+  return "missing";
+}
+
+bool memory_readable(pid_t pid) {
+  std::ifstream mem("/proc/" + std::to_string(pid) + "/mem", std::ios::binary);
+  return mem.is_open();
+}
+
+// Like the window, the harness switches core dumps off and is not dumpable, so no other
+// process of the user reads what it holds; --dumpable keeps what it inherited.
+TEST(HarnessOptionsTest, CoreDumpsAreOffUnlessTheHarnessIsStartedDumpable) {
+  HarnessClient guarded;
+  HarnessClient dumpable({"--new-vault-costs", "256,1,1", "--dumpable"});
+  // Both have read their command line once they answer.
+  guarded.settle();
+  dumpable.settle();
+  EXPECT_EQ(hard_core_limit(guarded.pid()), "0");
+  rlimit own{};
+  ASSERT_EQ(getrlimit(RLIMIT_CORE, &own), 0);
+  if (own.rlim_max != 0) {
+    EXPECT_NE(hard_core_limit(dumpable.pid()), "0");
+  }
+  // Root reads any process's memory; another user reads only a dumpable one.
+  if (geteuid() != 0) {
+    EXPECT_FALSE(memory_readable(guarded.pid()));
+    EXPECT_TRUE(memory_readable(dumpable.pid()));
+  }
+  EXPECT_EQ(guarded.finish(), 0);
+  EXPECT_EQ(dumpable.finish(), 0);
 }
 
 }  // namespace

@@ -41,6 +41,8 @@ const std::vector<Marker> kMarkers = {
 const std::string kMaster = "ZQXMASTER horse battery staple";
 const std::string kUnlock = "{\"password\":" + json_quote(kMaster) + "}";
 
+const std::vector<std::string> kDumpableHarness = {"--new-vault-costs", "256,1,1", "--dumpable"};
+
 std::string path_answer(const fs::path& path) {
   return "[{\"path\":" + json_quote(path.string()) + "}]";
 }
@@ -79,7 +81,8 @@ class Flow {
   fs::path vault() const { return dir_ / "memory.kvl"; }
   fs::path dir() const { return dir_; }
 
-  HarnessClient harness;
+  // Dumpable, so that its memory can be read without root.
+  HarnessClient harness{kDumpableHarness};
 
  private:
   fs::path dir_;

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/core_dumps.h"
 #include "shell/app_state.h"
 #include "shell/gtk/asset_scheme.h"
 #include "shell/gtk/executable_path.h"
@@ -30,7 +31,7 @@ bool webkit_version_supported(unsigned major, unsigned minor) {
 
 void run() {
   // Before anything can hold a secret, and before the first WebKit object exists.
-  disable_core_dumps();
+  platform::disable_core_dumps();
   remove_inspector_environment();
   prefer_cpu_painting_without_gpu();
 

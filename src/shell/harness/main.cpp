@@ -1,6 +1,18 @@
 // kelvora-harness: the command layer without a window. Reads one JSON request per line on
 // standard input and writes one JSON answer per line on standard output; the main thread plays
 // the UI thread. Used by the integration and browser tests; never shipped.
+//
+// Options:
+//   --new-vault-costs MEMORY_KIB,ITERATIONS,LANES (or --new-vault-costs=M,I,L)
+//       the Argon2id costs written into vaults that create_vault makes (default 65536,3,4).
+//   --dumpable
+//       leaves core dumps and the dumpable flag as the process inherited them. Like the window,
+//       the harness otherwise switches both off, so no other process of the user can read its
+//       memory; the test that scans the harness's memory after a lock needs to, without root.
+//
+// Control lines beside those of the shared protocol:
+//   {"id":n,"ctl":"settle"} -> null once every pool task has ended and scrubbed its stack, so a
+//       memory scan sees a quiet process.
 
 #include <unistd.h>
 
@@ -10,6 +22,7 @@
 #include <string_view>
 
 #include "core/secure_memory.h"
+#include "platform/core_dumps.h"
 #include "shell/app_state.h"
 #include "shell/command.h"
 #include "shell/harness/answer_writer.h"
@@ -24,7 +37,12 @@ namespace {
 using kelvora::shell::VaultCosts;
 
 constexpr std::string_view kUsage =
-    "usage: kelvora-harness [--new-vault-costs MEMORY_KIB,ITERATIONS,LANES]\n";
+    "usage: kelvora-harness [--new-vault-costs MEMORY_KIB,ITERATIONS,LANES] [--dumpable]\n";
+
+struct Options {
+  VaultCosts costs;
+  bool dumpable = false;
+};
 
 std::optional<std::uint32_t> parse_cost(std::string_view text) {
   std::uint32_t value = 0;
@@ -46,10 +64,14 @@ std::optional<VaultCosts> parse_costs(std::string_view text) {
   return VaultCosts{*memory, *iterations, *lanes};
 }
 
-std::optional<VaultCosts> parse_arguments(int argc, char** argv) {
-  VaultCosts costs;
+std::optional<Options> parse_arguments(int argc, char** argv) {
+  Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (arg == "--dumpable") {
+      options.dumpable = true;
+      continue;
+    }
     std::optional<VaultCosts> parsed;
     if (arg == "--new-vault-costs" && i + 1 < argc) {
       parsed = parse_costs(argv[++i]);
@@ -57,19 +79,21 @@ std::optional<VaultCosts> parse_arguments(int argc, char** argv) {
       parsed = parse_costs(arg.substr(arg.find('=') + 1));
     }
     if (!parsed) return std::nullopt;
-    costs = *parsed;
+    options.costs = *parsed;
   }
-  return costs;
+  return options;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::optional<VaultCosts> costs = parse_arguments(argc, argv);
-  if (!costs) {
+  const std::optional<Options> options = parse_arguments(argc, argv);
+  if (!options) {
     std::fputs(kUsage.data(), stderr);
     return 2;
   }
+  // Before anything can hold a secret.
+  if (!options->dumpable) kelvora::platform::disable_core_dumps();
 
   using namespace kelvora::shell;
   kelvora::AppState state;
@@ -78,7 +102,8 @@ int main(int argc, char** argv) {
   {
     TaskPool tasks;
     harness::RequestLines requests(
-        CommandContext{.state = state, .host = host, .tasks = tasks, .new_vault_costs = *costs},
+        CommandContext{
+            .state = state, .host = host, .tasks = tasks, .new_vault_costs = options->costs},
         host, writer);
     harness::LineReader reader(STDIN_FILENO);
     while (std::optional<kelvora::SecretText> line = reader.next()) {
