@@ -9,6 +9,7 @@
 #include "shell/file_dialogs.h"
 #include "vault/entry_editing.h"
 #include "vault/page_records.h"
+#include "vault/picked_path_texts.h"
 #include "vault/recovery_copies.h"
 #include "vault/session_access.h"
 #include "vault/vault_change.h"
@@ -46,6 +47,15 @@ Result<SecretText> run_deletion(CommandContext& context, json::Value& payload, D
   return view_reply(view);
 }
 
+// The session keeps the user's spelling of the vault file for later texts; a failure to open
+// names it at once.
+Result<vault::VaultSession> as_picked(Result<vault::VaultSession> opened,
+                                      const std::string& resolved, const std::string& picked) {
+  if (!opened.ok()) return vault::name_as_picked(std::move(opened).error(), resolved, picked);
+  opened.value().picked_path = picked;
+  return std::move(opened).value();
+}
+
 }  // namespace
 
 Result<void> check_master_password_length(const SecretText& password) {
@@ -72,14 +82,15 @@ Result<SecretText> run_create_vault(CommandContext& context, json::Value& payloa
                      selection_cancelled_error(std::move(picked), kVaultFileLabel));
   // One name per file, taken before the lock: a link and its target share the lock file, and
   // every file beside the vault (V.tmp, V.bak, ...) lies beside the real file.
-  std::string path = platform::resolve_picked_path(picked_path);
+  const std::string path = platform::resolve_picked_path(picked_path);
   KELVORA_TRY_ASSIGN(auto keyfile, pick_keyfile(context.host.dialogs(), require_keyfile));
   const vault::NewVaultCosts costs{context.new_vault_costs.memory_kib,
                                    context.new_vault_costs.iterations,
                                    context.new_vault_costs.lanes};
-  auto created = vault::create_vault_file(context.host.files(), std::move(path),
-                                          std::move(password), std::move(keyfile), require_keyfile,
-                                          context.host.random(), context.host.clock(), costs);
+  auto created = as_picked(
+      vault::create_vault_file(context.host.files(), path, std::move(password), std::move(keyfile),
+                               require_keyfile, context.host.random(), context.host.clock(), costs),
+      path, picked_path);
   KELVORA_TRY_ASSIGN(vault::VaultView view,
                      vault::install_session(context.state.session, std::move(created),
                                             context.state.lock_generation, locks_at_start));
@@ -99,15 +110,16 @@ Result<SecretText> run_unlock_vault(CommandContext& context, json::Value& payloa
                      selection_cancelled_error(std::move(picked), kVaultFileLabel));
   // One name per file, taken before the lock: a link and its target share the lock file, and
   // every file beside the vault (V.tmp, V.bak, ...) lies beside the real file.
-  std::string path = platform::resolve_picked_path(picked_path);
+  const std::string path = platform::resolve_picked_path(picked_path);
   // When V's own header cannot be read, a copy beside it may still hold the vault: its header
   // decides the keyfile question, and the open then names the copy that opens.
   auto header = vault::read_vault_header(path);
   if (!header.ok()) header = vault::read_recovery_copy_header(path, std::move(header).error());
-  KELVORA_TRY_ASSIGN(bool requires_keyfile, std::move(header));
-  KELVORA_TRY_ASSIGN(auto keyfile, pick_keyfile(context.host.dialogs(), requires_keyfile));
-  auto opened = vault::open_vault(context.host.files(), std::move(path), std::move(password),
-                                  std::move(keyfile), context.host.random());
+  if (!header.ok()) return vault::name_as_picked(std::move(header).error(), path, picked_path);
+  KELVORA_TRY_ASSIGN(auto keyfile, pick_keyfile(context.host.dialogs(), header.value()));
+  auto opened = as_picked(vault::open_vault(context.host.files(), path, std::move(password),
+                                            std::move(keyfile), context.host.random()),
+                          path, picked_path);
   KELVORA_TRY_ASSIGN(vault::VaultView view,
                      vault::install_session(context.state.session, std::move(opened),
                                             context.state.lock_generation, locks_at_start));

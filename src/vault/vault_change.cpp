@@ -1,5 +1,6 @@
 #include "vault/vault_change.h"
 
+#include "vault/picked_path_texts.h"
 #include "vault/verified_save.h"
 
 namespace kelvora::vault {
@@ -14,7 +15,7 @@ Result<VaultView> change_vault(VaultSession& session, FileOperations& files, Ran
   if (!saved.ok()) {
     // The new data is released (wiped) when `previous` takes its place.
     session.vault_data = std::move(previous);
-    return std::move(saved).error();
+    return name_as_picked(std::move(saved).error(), session.vault_path, session.picked_path);
   }
   return build_vault_view(session.vault_data, session.header.requires_keyfile);
 }

@@ -118,6 +118,7 @@ void close_vault_session(VaultSession& session) noexcept {
   } release_lock{session.vault_lock};
 
   std::string().swap(session.vault_path);
+  std::string().swap(session.picked_path);
   session.header = VaultHeader{};
   session.vault_key.zero();
   session.vault_key.release();

@@ -19,6 +19,8 @@ struct VaultSession {
   VaultLock vault_lock;
   Uuid session_id;
   Key32 vault_key;
+  // The vault file as the user named it (vault_path is its resolved form), for texts.
+  std::string picked_path = {};
 };
 
 // What an asynchronous command keeps across a dialog.

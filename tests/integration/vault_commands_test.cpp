@@ -405,6 +405,34 @@ TEST_F(VaultCommandsTest, ALinkAndItsTargetAreOneVault) {
             "Šis seifas jau atidarytas kitame Kelvora lange");
 }
 
+// Texts name the vault file as the user picked it; the files are reached through the target.
+TEST_F(VaultCommandsTest, TextsNameTheVaultByTheLinkThatWasPicked) {
+  std::filesystem::create_directory(dir / "links");
+  const std::string unlock_args = "{\"password\":" + json_quote(kPassword) + "}";
+
+  // A link to a folder: the open fails, naming the link.
+  std::filesystem::create_directory(dir / "folder.kvl");
+  const auto folder_link = dir / "links" / "folder-link.kvl";
+  std::filesystem::create_symlink(dir / "folder.kvl", folder_link);
+  harness.queue_dialogs("[" + path_answer(folder_link) + "]");
+  EXPECT_EQ(harness.call("unlock_vault", unlock_args).error,
+            "Seifo failo kelias '" + folder_link.string() + "' nėra failas");
+
+  // Opened through a link, a save that finds a folder where the vault was names the link too.
+  const auto target = dir / "real.kvl";
+  create(target);
+  ASSERT_TRUE(harness.call("lock_vault").ok);
+  const auto link = dir / "links" / "link.kvl";
+  std::filesystem::create_symlink(target, link);
+  unlock(link);
+  std::filesystem::rename(target, dir / "moved-away.kvl");
+  std::filesystem::create_directory(target);
+  const auto saved = harness.call("add_category", "{\"name\":\"Never saved\"}");
+  EXPECT_FALSE(saved.ok);
+  EXPECT_NE(saved.error.find("'" + link.string() + "'"), std::string::npos) << saved.error;
+  EXPECT_EQ(saved.error.find("'" + target.string() + "'"), std::string::npos) << saved.error;
+}
+
 TEST_F(VaultCommandsTest, NoVaultOpenAndMalformedIds) {
   for (const char* command : {"get_entry_detail", "reveal_entry_password"}) {
     EXPECT_EQ(harness.call(command, R"({"id":"00000000-0000-4000-8000-000000000000"})").error,
