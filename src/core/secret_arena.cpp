@@ -4,22 +4,16 @@
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <atomic>
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <mutex>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KELVORA_ARENA_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KELVORA_ARENA_ASAN 1
-#endif
-#endif
+#include "core/sanitizer_build.h"
 
-#if defined(KELVORA_ARENA_ASAN)
+#if defined(KELVORA_ASAN)
 #include <sanitizer/asan_interface.h>
 // Free blocks and uncarved chunk space are poisoned, so the sanitized build still reports a use
 // of a released secret block (the sanitizer does not see inside these mappings otherwise).

@@ -10,17 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "core/sanitizer_build.h"
 #include "harness_client.h"
 #include "process_memory.h"
 #include "reply_values.h"
 #include "test_paths.h"
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(KELVORA_ASAN) || defined(KELVORA_TSAN)
 #define KELVORA_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define KELVORA_SANITIZED 1
-#endif
 #endif
 
 namespace kelvora::testing {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <fstream>
 
+#include "core/sanitizer_build.h"
 #include "platform/file_status.h"
 #include "test_paths.h"
 
@@ -85,14 +86,6 @@ TEST(BoundedRead, ReadUpToStopsAtTheCapacityAndContinues) {
   ASSERT_EQ(file.read_up_to(rest, sizeof rest, count), 0);
   EXPECT_EQ(std::string(rest, count), "456789");
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KELVORA_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KELVORA_ASAN 1
-#endif
-#endif
 
 // A file too large for the memory at hand is an error value, not a crash.
 // One buffer across files of changing sizes: each read gives exactly its file's bytes, a grown

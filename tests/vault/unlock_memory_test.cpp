@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "core/sanitizer_build.h"
 #include "test_paths.h"
 #include "vault/payload_encryption.h"
 #include "vault/vault_file_layout.h"
@@ -22,14 +23,6 @@ namespace {
 using testing::read_bytes;
 using testing::TempDir;
 using testing::write_bytes;
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KELVORA_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KELVORA_ASAN 1
-#endif
-#endif
 
 constexpr NewVaultCosts kCheap{64, 1, 2};
 // Held once: about 1.0 of the file; an image beside a separate plaintext: about 2.0.
@@ -122,7 +115,7 @@ TEST(UnlockMemory, ALargeVaultIsHeldOnceWhileItOpens) {
   const double ratio = static_cast<double>(growth_kib) * 1024.0 / static_cast<double>(file_bytes);
   RecordProperty("peak_growth_to_file", std::to_string(ratio));
   EXPECT_LT(ratio, kBound) << "peak growth " << growth_kib << " KiB for a file of " << file_bytes
-                        << " bytes";
+                           << " bytes";
 }
 
 }  // namespace
