@@ -39,19 +39,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-for n in $(seq 141 190); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-    Xvfb ":$n" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
-    pids+=("$!")
-    export DISPLAY=":$n"
-    for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
-    break
-  fi
-done
-home="$work/home"
-mkdir -p "$home/.config" "$home/.cache" "$home/runtime" && chmod 700 "$home/runtime"
-export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/runtime
-export GTK_USE_PORTAL=0 NO_AT_BRIDGE=1 GDK_BACKEND=x11 QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=disabled:
+. "$here/support/xvfb_session.sh"
+start_xvfb 141 190
+use_private_home
+export QT_QPA_PLATFORM=xcb
 unset KELVORA_TEST_SCRIPT
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
