@@ -576,6 +576,8 @@ dialog_window() { xdotool search --onlyvisible --name '^Kelvora$' 2>/dev/null | 
 
 launch "$test_app" script-dialog-words script_dialog_words.js
 if window=$(find_window '^Kelvora$') && wait_output '"dialogTitle"'; then
+  check "the page's own script world has no handle to the shell's language channel" \
+    "$([ "$(note_detail page-world-language-handler)" = undefined ]; echo $?)" "$(note_detail page-world-language-handler)"
   words=$(dialog_words 1)
   check "a confirm is the shell's dialog titled Kelvora, its buttons in Lithuanian" \
     "$([ "$words" = '{"dialogTitle":"Kelvora","buttons":["Atšaukti","Gerai"]}' ]; echo $?)" "$words"
@@ -597,6 +599,29 @@ if window=$(find_window '^Kelvora$') && wait_output '"dialogTitle"'; then
     xdotool key Return 2>/dev/null
     wait_output '"note":"prompt-returned"'
     check "... and its typed text is the prompt's answer" "$([ "$(note_detail prompt-returned)" = Neu ]; echo $?)" "$(note_detail prompt-returned)"
+    # French is chosen by script alone: no key or click in the view tells the shell to look.
+    if wait_output '"dialogTitle"' 3; then
+      words=$(dialog_words 3)
+      check "after a switch to French by script, with no input, a confirm's buttons are French" \
+        "$([ "$words" = '{"dialogTitle":"Kelvora","buttons":["Annuler","OK"]}' ]; echo $?)" "$words"
+      xdotool windowfocus --sync "$(dialog_window "$window")" 2>/dev/null
+      xdotool key Return 2>/dev/null
+      wait_output '"note":"confirm-fr-returned"'
+      web_pid=$(ps -o pid=,comm= --ppid "$app_pid" | awk '$2 ~ /^WebKitWebProces/ {print $1}' | head -n 1)
+      [ -n "$web_pid" ] && kill -KILL "$web_pid"
+      if wait_output '"dialogTitle"' 4; then
+        words=$(dialog_words 4)
+        check "after the web process ended and the page reloaded, a switch to Spanish by script words a confirm in Spanish" \
+          "$([ "$words" = '{"dialogTitle":"Kelvora","buttons":["Cancelar","Aceptar"]}' ]; echo $?)" "$words"
+        xdotool windowfocus --sync "$(dialog_window "$window")" 2>/dev/null
+        xdotool key Return 2>/dev/null
+        wait_output '"note":"confirm-after-reload-returned"'
+      else
+        fail "after the web process ended, the reloaded page's confirm shows the shell's dialog" "$(recent_output)"
+      fi
+    else
+      fail "a switch to French by script is followed by a confirm" "$(recent_output)"
+    fi
   else
     fail "a click after the language switch shows the prompt" "$(tail -c 300 "$run_dir/out.log")"
   fi

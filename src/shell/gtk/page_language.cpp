@@ -8,46 +8,52 @@ namespace kelvora::shell {
 namespace {
 
 constexpr std::array<std::string_view, 6> PAGE_LANGUAGES{"lt", "en", "ru", "de", "es", "fr"};
-// Read in a world of the shell's own, so no page script stands between the shell and the DOM.
+// The watcher runs in a world of the shell's own: no page script stands between it and the DOM,
+// and its message handler exists in that world only.
 constexpr const char* SHELL_WORLD = "kelvora-shell";
-constexpr std::string_view READ_LANGUAGE = "document.documentElement.lang";
+constexpr const char* LANGUAGE_HANDLER = "kelvoraLanguage";
 
-void on_language_read(GObject* source, GAsyncResult* result, gpointer data) {
-  guarded([source, result, data] {
-    JSCValue* value =
-        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-    if (value == nullptr) return;  // no page (yet), or it was replaced meanwhile
-    if (jsc_value_is_string(value)) {
-      gchar* text = jsc_value_to_string(value);
-      static_cast<PageLanguage*>(data)->take(text);
-      g_free(text);
-    }
-    g_object_unref(value);
+// Posts the root element's lang once the document is parsed and again at each change. The
+// observer's records come at the end of the script task that changed the attribute, so the post
+// goes out before any dialog that task's page code asks for later.
+constexpr const char* WATCHER_SCRIPT = R"js((() => {
+  const root = document.documentElement;
+  if (!root) return;
+  const channel = window.webkit.messageHandlers.kelvoraLanguage;
+  let last = null;
+  const post = () => {
+    const lang = root.lang;
+    if (lang === last) return;
+    last = lang;
+    channel.postMessage(lang);
+  };
+  new MutationObserver(post).observe(root, { attributes: true, attributeFilter: ['lang'] });
+  post();
+})();)js";
+
+void on_language_posted(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  guarded([result, data] {
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value)) return;
+    gchar* text = jsc_value_to_string(value);
+    static_cast<PageLanguage*>(data)->take(text);
+    g_free(text);
   });
-}
-
-gboolean on_input(GtkWidget* view, GdkEvent*, gpointer data) {
-  guarded([view, data] { static_cast<PageLanguage*>(data)->refresh(WEBKIT_WEB_VIEW(view)); });
-  return FALSE;  // the view handles the event as ever
-}
-
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-  if (event != WEBKIT_LOAD_FINISHED) return;
-  guarded([view, data] { static_cast<PageLanguage*>(data)->refresh(view); });
 }
 
 }  // namespace
 
 void PageLanguage::watch(WebKitWebView* view) {
-  g_signal_connect(view, "key-press-event", G_CALLBACK(on_input), this);
-  g_signal_connect(view, "button-press-event", G_CALLBACK(on_input), this);
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
-}
-
-void PageLanguage::refresh(WebKitWebView* view) {
-  webkit_web_view_evaluate_javascript(view, READ_LANGUAGE.data(),
-                                      static_cast<gssize>(READ_LANGUAGE.size()), SHELL_WORLD,
-                                      nullptr, nullptr, on_language_read, this);
+  WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
+  WebKitUserScript* watcher = webkit_user_script_new_for_world(
+      WATCHER_SCRIPT, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, SHELL_WORLD, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, watcher);
+  webkit_user_script_unref(watcher);
+  g_signal_connect(manager, "script-message-received::kelvoraLanguage",
+                   G_CALLBACK(on_language_posted), this);
+  webkit_user_content_manager_register_script_message_handler_in_world(manager, LANGUAGE_HANDLER,
+                                                                       SHELL_WORLD);
 }
 
 void PageLanguage::take(std::string_view reported) {
