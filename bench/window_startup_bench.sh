@@ -19,6 +19,10 @@
 # Each Kelvora start is also split at the page's own marks: launch to navigation start (process,
 # window, web process), navigation start to the page's script having run (page load), and from
 # there to the drawn unlock screen (the build-information call and the first drawing).
+# Beside both runs the floor: a minimal GtkWindow + WebKitWebView drawing a tiny page from memory
+# with the shell's rendering settings (bench/webkit_window_floor.c, built here with cc), what
+# WebKitGTK alone costs on this machine. For timing on a shared machine, pin the whole run:
+#   taskset -c 0,1 bench/window_startup_bench.sh [RUNS]
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -66,6 +70,12 @@ find_window() { # find_window PATTERN
   return 1
 }
 median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+
+# The floor: a minimal GtkWindow + WebKitWebView with a tiny in-memory page (bench/webkit_window_floor.c),
+# what WebKitGTK itself needs on this machine before the program's own work.
+floor="$work/floor"
+cc -O2 -o "$floor" "$here/webkit_window_floor.c" $(pkg-config --cflags --libs webkit2gtk-4.1) ||
+  { echo "the floor program did not build" >&2; exit 1; }
 
 # Kelvora: one copy of the program (its profile lands beside it) and one vault, made first.
 mkdir -p "$work/kelvora"
@@ -141,8 +151,17 @@ measure_script="(async () => {
 printf '%s\n%s\n' "$password" "$password" | keepassxc-cli db-create -q -p -t 200 "$work/bench.kdbx" >/dev/null 2>&1 ||
   { echo "keepassxc-cli could not create the reference database" >&2; exit 1; }
 
-k_start=() k_spawn=() k_load=() k_first=() k_unlock=() k_reply=() x_start=() x_unlock=()
+f_start=() f_spawn=() k_start=() k_spawn=() k_load=() k_first=() k_unlock=() k_reply=() x_start=() x_unlock=()
 for run in $(seq "$runs"); do
+  t0=$(now_ms)
+  "$floor" >"$work/floor.log" 2>/dev/null &
+  f_pid=$!
+  pids+=("$f_pid")
+  read -r drawn navigated < <(wait_line "$work/floor.log" drawn) ||
+    { echo "run $run: the floor drew nothing" >&2; exit 1; }
+  f_start+=($((drawn - t0))) f_spawn+=($((${navigated%.*} - t0)))
+  kill "$f_pid" 2>/dev/null; wait "$f_pid" 2>/dev/null
+
   t0=$(now_ms)
   start_kelvora "$measure_script"
   drawn=$(wait_line "$work/kelvora/out.log" drawn) || { echo "run $run: no unlock screen" >&2; exit 1; }
@@ -177,16 +196,18 @@ for run in $(seq "$runs"); do
   done
   x_unlock+=($(($(now_ms) - t1)))
   kill "$x_pid" 2>/dev/null; wait "$x_pid" 2>/dev/null
-  echo "run $run: Kelvora start ${k_start[-1]} ms (to navigation ${k_spawn[-1]}, page load ${k_load[-1]}, to drawn ${k_first[-1]}), unlock ${k_unlock[-1]} ms (reply to drawn ${k_reply[-1]} ms); KeePassXC start ${x_start[-1]} ms, unlock ${x_unlock[-1]} ms"
+  echo "run $run: floor start ${f_start[-1]} ms (to navigation ${f_spawn[-1]}); Kelvora start ${k_start[-1]} ms (to navigation ${k_spawn[-1]}, page load ${k_load[-1]}, to drawn ${k_first[-1]}), unlock ${k_unlock[-1]} ms (reply to drawn ${k_reply[-1]} ms); KeePassXC start ${x_start[-1]} ms, unlock ${x_unlock[-1]} ms"
 done
 
 ks=$(printf '%s\n' "${k_start[@]}" | median) ku=$(printf '%s\n' "${k_unlock[@]}" | median)
 kr=$(printf '%s\n' "${k_reply[@]}" | median) xs=$(printf '%s\n' "${x_start[@]}" | median)
-xu=$(printf '%s\n' "${x_unlock[@]}" | median)
+xu=$(printf '%s\n' "${x_unlock[@]}" | median) fs=$(printf '%s\n' "${f_start[@]}" | median)
+fn=$(printf '%s\n' "${f_spawn[@]}" | median)
 kn=$(printf '%s\n' "${k_spawn[@]}" | median) kl=$(printf '%s\n' "${k_load[@]}" | median)
 kf=$(printf '%s\n' "${k_first[@]}" | median)
 echo "medians over $runs runs (load average $(cut -d' ' -f1 /proc/loadavg) on $(nproc) CPUs):"
 echo "  start-up to drawn unlock screen: Kelvora $ks ms, KeePassXC to its window $xs ms, ratio $(awk "BEGIN {printf \"%.2f\", $ks / $xs}") (goal <= 1)"
+echo "  floor (minimal WebKitGTK window) to its drawn page: $fs ms (launch to navigation $fn ms), ratio to KeePassXC $(awk "BEGIN {printf \"%.2f\", $fs / $xs}"); Kelvora / floor $(awk "BEGIN {printf \"%.2f\", $ks / $fs}")"
 echo "    Kelvora's start split: launch to navigation $kn ms, page load $kl ms, script run to drawn $kf ms"
 echo "  unlock, answer to drawn main view: Kelvora $ku ms, KeePassXC $xu ms, ratio $(awk "BEGIN {printf \"%.2f\", $ku / $xu}")"
 echo "  Kelvora unlock reply to drawn main view: $kr ms (goal <= 150 ms)"
