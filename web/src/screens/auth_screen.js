@@ -1,11 +1,11 @@
 // The unlock and create screen.
 
 import { clear_auto_lock_timer, restart_auto_lock_timer, wipe_secrets_from_page } from '../auto_lock.js';
-import { invoke_command, show_error, show_message } from '../calls.js';
+import { after_next_paint, invoke_command, show_error, show_message } from '../calls.js';
 import { show_about_dialog } from '../dialogs/info_dialogs.js';
 import { create_dialog, query_one } from '../dom.js';
 import { bind_language_select, language_select_html } from '../language_select.js';
-import { render_main_view, stop_row_observer } from './main_view.js';
+import { prepare_main_view_fonts, render_main_view, stop_row_observer } from './main_view.js';
 import { page } from '../state.js';
 import { escape_html, product_display_name, t } from '../text.js';
 import { lock_notice_text } from '../lock_notice.js';
@@ -41,6 +41,9 @@ export function show_auth_screen() {
   query_one('#authAboutBtn').addEventListener('click', show_about_dialog);
   // Ready for typing; Enter still does nothing here, the button unlocks.
   query_one('#master').focus();
+  // After the screen is painted, in a task of its own, so nothing waiting for that paint waits
+  // for the fonts too.
+  after_next_paint().then(() => setTimeout(prepare_main_view_fonts, 0));
 }
 
 function open_vault_view(view) {

@@ -62,9 +62,26 @@ export function render_main_view() {
   const searchText = searchField ? searchField.value : '';
   const entries = page.vaultView.entries;
   const shown = select_shown_entries(entries, page.selectedCategory, searchText, page.sortOrder);
+  // A large vault draws its first rows at once and further slices as the list is scrolled
+  // towards its end, so a redraw (every keystroke in the search field) stays quick.
+  page.renderToken += 1;
+  stop_row_observer();
+  const app = query_one('#app');
+  app.innerHTML = main_view_html(page.vaultView, shown, searchText);
+  insert_rows(app, shown_rows_html(shown));
+  bind_main_view_handlers();
+  if (shown.length > FIRST_ROWS) append_remaining_rows(shown, page.renderToken);
+}
 
+function shown_rows_html(shown) {
+  return shown.length ? shown.slice(0, FIRST_ROWS).map(entry_row_html).join('') : `<p class="empty">${t('noEntries')}</p>`;
+}
+
+// The main view's frame around the rows, for a view and its shown entries.
+function main_view_html(view, shown, searchText) {
+  const entries = view.entries;
   const counts = category_counts(entries);
-  const categoryButtons = page.vaultView.categories
+  const categoryButtons = view.categories
     .map(
       (category) =>
         `<button type="button" data-cat="${escape_html(category.id)}"${category.id === page.selectedCategory ? ' class="selected"' : ''}>` +
@@ -74,7 +91,7 @@ export function render_main_view() {
   const heading =
     page.selectedCategory === 'all'
       ? t('allEntries')
-      : escape_html(category_display_name(find_category(page.selectedCategory)));
+      : escape_html(category_display_name(view.categories.find((category) => category.id === page.selectedCategory)));
   const sortOptions = [
     ['newest', 'sortNewest'],
     ['oldest', 'sortOldest'],
@@ -86,15 +103,7 @@ export function render_main_view() {
         `<option value="${value}"${value === page.sortOrder ? ' selected' : ''}>${t(key)}</option>`,
     )
     .join('');
-  // A large vault draws its first rows at once and further slices as the list is scrolled
-  // towards its end, so a redraw (every keystroke in the search field) stays quick.
-  page.renderToken += 1;
-  stop_row_observer();
-  const rows = shown.length
-    ? shown.slice(0, FIRST_ROWS).map(entry_row_html).join('')
-    : `<p class="empty">${t('noEntries')}</p>`;
-
-  query_one('#app').innerHTML = `<div class="shell">
+  return `<div class="shell">
 <aside>
   <div class="logo">◈ <b>${escape_html(product_display_name())}</b></div>
   ${language_select_html()}
@@ -128,9 +137,39 @@ export function render_main_view() {
     ${TABLE_END}</div>
 </section>
 </div>`;
-  insert_rows(rows);
-  bind_main_view_handlers();
-  if (shown.length > FIRST_ROWS) append_remaining_rows(shown, page.renderToken);
+}
+
+// The first drawing of each text and symbol in a given size and weight makes the engine look
+// through the installed fonts for each family of the style sheet's list, which on a desktop
+// with many fonts costs more than the rest of the main view's drawing together. While the unlock
+// screen stands, a main view of one sample entry is laid out unseen and taken away in the same
+// task, so the fonts the main view needs are found before the unlock reply comes. Once per
+// language per page: the engine keeps what it found.
+const warmedLanguages = new Set();
+
+export function prepare_main_view_fonts() {
+  if (page.vaultView !== null || warmedLanguages.has(page.uiLanguage)) return;
+  warmedLanguages.add(page.uiLanguage);
+  const sample = {
+    id: 'sample',
+    title: 'Sample',
+    username: 'user@example.com',
+    url: 'https://example.com',
+    categoryId: 'sample',
+    updatedAt: new Date().toISOString(),
+    hasPassword: true,
+    hasTotp: false,
+  };
+  const view = { categories: [{ id: 'sample', name: 'Sample' }], entries: [sample] };
+  const unseen = document.createElement('div');
+  unseen.setAttribute('aria-hidden', 'true');
+  unseen.inert = true;
+  unseen.style.cssText = 'position:fixed; inset:0; visibility:hidden; pointer-events:none; overflow:hidden; z-index:-1';
+  unseen.innerHTML = main_view_html(view, [sample], '');
+  insert_rows(unseen, `${entry_row_html(sample)}<p class="empty">${t('noEntries')}</p>`);
+  document.body.append(unseen);
+  void unseen.offsetHeight;
+  unseen.remove();
 }
 
 // The rows go into the table after the frame around them, as markup of their own: rows are only
@@ -139,8 +178,8 @@ export function render_main_view() {
 // end is split around them, so the result is node for node the markup written as one.
 const TABLE_END = '\n  ';
 
-function insert_rows(rows) {
-  const table = query_one('.table');
+function insert_rows(root, rows) {
+  const table = query_one('.table', root);
   const gap = table.lastChild;
   gap.data = gap.data.slice(0, -TABLE_END.length);
   table.insertAdjacentHTML('beforeend', rows);
