@@ -1,31 +1,38 @@
 // Which entries the list shows and in what order, and how a date is shown.
 
+import { after_next_paint } from '../calls.js';
+
 const collator = new Intl.Collator();
 export const FIRST_ROWS = 100;
 export const ROW_SLICE = 200;
 
 function time_of(entry) {
-  return new Date(entry.updatedAt).getTime();
+  return Date.parse(entry.updatedAt);
 }
 
 // What a redraw needs from a view's entries, worked out once per entries array (a view from the
-// back end is never changed in place; a new reply brings a new array): the lower-cased search
-// text and the parsed date of each entry, the entry counts per category, and the positions in
-// each sort order. A keystroke then filters a ready order and parses nothing.
+// back end is never changed in place; a new reply brings a new array): the parsed date of each
+// entry, the entry counts per category, the positions in each sort order and the lower-cased
+// search text of each entry. A keystroke then filters a ready order and parses nothing. The
+// search texts are not needed for the first drawing of a view: they are made after it has been
+// painted (or at the first search, if that comes sooner).
 const preparedLists = new WeakMap();
 
 function prepared(entries) {
   let keys = preparedLists.get(entries);
   if (keys === undefined) {
-    keys = {
-      text: entries.map((entry) => `${entry.title} ${entry.username} ${entry.url}`.toLowerCase()),
-      time: entries.map(time_of),
-      orders: new Map(),
-      counts: null,
-    };
+    keys = { text: null, time: entries.map(time_of), orders: new Map(), counts: null };
     preparedLists.set(entries, keys);
+    after_next_paint().then(() => setTimeout(() => search_texts(entries, keys), 0));
   }
   return keys;
+}
+
+function search_texts(entries, keys) {
+  if (keys.text === null) {
+    keys.text = entries.map((entry) => `${entry.title} ${entry.username} ${entry.url}`.toLowerCase());
+  }
+  return keys.text;
 }
 
 // Positions of the entries in a sort order; a stable sort, so entries that compare equal keep the
@@ -60,11 +67,12 @@ function sorted_positions(entries, keys, order) {
 export function select_shown_entries(entries, categoryChoice, searchText, order) {
   const keys = prepared(entries);
   const needle = String(searchText ?? '').toLowerCase();
+  const texts = needle === '' ? null : search_texts(entries, keys);
   const shown = [];
   for (const index of sorted_positions(entries, keys, order)) {
     const entry = entries[index];
     if (categoryChoice !== 'all' && entry.categoryId !== categoryChoice) continue;
-    if (needle !== '' && !keys.text[index].includes(needle)) continue;
+    if (texts !== null && !texts[index].includes(needle)) continue;
     shown.push(entry);
   }
   return shown;
