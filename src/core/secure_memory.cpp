@@ -1,19 +1,23 @@
 #include "core/secure_memory.h"
 
 #include <openssl/crypto.h>
+#include <string.h>
 
 #include "core/secret_arena.h"
 
 namespace kelvora {
 
+// explicit_bzero is memset behind a compiler barrier: it runs at memset's speed on the
+// file-sized buffers a save wipes, where OPENSSL_cleanse's byte-wise path is several times
+// slower, and the optimiser may not remove it either.
 void secure_zero(void* data, std::size_t size) noexcept {
-  if (data != nullptr && size != 0) OPENSSL_cleanse(data, size);
+  if (data != nullptr && size != 0) explicit_bzero(data, size);
 }
 
 __attribute__((noinline)) void scrub_stack(std::size_t bytes) noexcept {
-  // A variable-length array sits below this frame; OPENSSL_cleanse is not optimised away.
+  // A variable-length array sits below this frame; explicit_bzero is not optimised away.
   unsigned char* area = static_cast<unsigned char*>(__builtin_alloca(bytes));
-  OPENSSL_cleanse(area, bytes);
+  explicit_bzero(area, bytes);
   __asm__ __volatile__("" : : "r"(area) : "memory");
 }
 
