@@ -1,6 +1,7 @@
 #include "core/secret_arena.h"
 
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <array>
@@ -10,6 +11,8 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <unordered_map>
+#include <utility>
 
 #include "core/sanitizer_build.h"
 
@@ -47,13 +50,22 @@ std::size_t page_rounded(std::size_t bytes) {
   return (bytes + page - 1) / page * page;
 }
 
-// Maps fresh zeroed pages, locked where the limit allows and excluded from core dumps. Both
-// are best effort: a refused lock or flag leaves ordinary pages, which still work. Pages are
-// locked as they are first touched, so a mapping is not made resident all at once.
+// Locks pages where the limit allows, as they are first touched, so a mapping is not made
+// resident all at once. Best effort: a refused lock leaves ordinary pages, which still work.
+void lock_pages(void* pages, std::size_t bytes) {
+  if (mlock2(pages, bytes, MLOCK_ONFAULT) != 0 && errno == ENOSYS) (void)mlock(pages, bytes);
+}
+
+// Through the system call itself: AddressSanitizer's interceptor makes munlock do nothing.
+void unlock_pages(void* pages, std::size_t bytes) {
+  (void)syscall(SYS_munlock, pages, bytes);
+}
+
+// Maps fresh zeroed pages, locked and excluded from core dumps (both best effort).
 void* map_secret_pages(std::size_t bytes) {
   void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (pages == MAP_FAILED) throw std::bad_alloc();
-  if (mlock2(pages, bytes, MLOCK_ONFAULT) != 0 && errno == ENOSYS) (void)mlock(pages, bytes);
+  lock_pages(pages, bytes);
   (void)madvise(pages, bytes, MADV_DONTDUMP);
   return pages;
 }
@@ -110,9 +122,119 @@ class SmallBlocks {
   std::size_t chunk_left_ = 0;
 };
 
-// Never destroyed, so blocks released by other static objects at exit still find it.
+// Large blocks have a mapping each. A released one is kept mapped, all zero, for the next
+// block that fits it: a file-sized buffer (a save's plaintext, an unlock's image) is needed
+// again at every save, and the first touch of fresh pages costs far more than the work done in
+// them. Only the few largest are kept (the buffers one save or unlock holds at once), so the
+// process keeps about its peak of large blocks, never an unbounded amount. A kept mapping holds
+// nothing, so it is unlocked and does not use up the lock allowance; it is locked again when it
+// is handed out.
+class LargeBlocks {
+ public:
+  void* take(std::size_t capacity) {
+    const std::size_t needed = page_rounded(capacity);
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      // The smallest kept mapping that holds the block without wasting more than its size.
+      std::size_t best = kept_count_;
+      for (std::size_t i = 0; i < kept_count_; ++i) {
+        const std::size_t bytes = kept_[i].bytes;
+        if (bytes >= needed && bytes / 2 <= needed &&
+            (best == kept_count_ || bytes < kept_[best].bytes)) {
+          best = i;
+        }
+      }
+      if (best != kept_count_) {
+        const Mapping mapping = kept_[best];
+        kept_[best] = kept_[--kept_count_];
+        in_use_.emplace(mapping.pages, mapping.bytes);
+        lock_pages(mapping.pages, mapping.bytes);
+        return mapping.pages;
+      }
+    }
+    void* pages = map_secret_pages(needed);
+    KELVORA_POISON(pages, needed);
+    try {
+      std::lock_guard<std::mutex> hold(mutex_);
+      in_use_.emplace(pages, needed);
+    } catch (...) {
+      KELVORA_UNPOISON(pages, needed);
+      munmap(pages, needed);
+      throw;
+    }
+    return pages;
+  }
+
+  // The caller zeroed the block's capacity; the rest of its mapping was zero when handed out.
+  void give_back(void* block) noexcept {
+    Mapping dropped{};
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      const auto found = in_use_.find(block);
+      if (found == in_use_.end()) return;
+      Mapping released{found->first, found->second};
+      in_use_.erase(found);
+      unlock_pages(released.pages, released.bytes);
+      KELVORA_POISON(released.pages, released.bytes);
+      if (kept_count_ < kept_.size()) {
+        kept_[kept_count_++] = released;
+      } else {
+        // Full: the smallest of the kept mappings and this one goes.
+        std::size_t smallest = 0;
+        for (std::size_t i = 1; i < kept_count_; ++i) {
+          if (kept_[i].bytes < kept_[smallest].bytes) smallest = i;
+        }
+        dropped = released;
+        if (kept_[smallest].bytes < released.bytes) std::swap(dropped, kept_[smallest]);
+      }
+    }
+    if (dropped.pages != nullptr) {
+      KELVORA_UNPOISON(dropped.pages, dropped.bytes);
+      munmap(dropped.pages, dropped.bytes);
+    }
+  }
+
+  std::size_t kept_bytes() noexcept {
+    std::lock_guard<std::mutex> hold(mutex_);
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < kept_count_; ++i) bytes += kept_[i].bytes;
+    return bytes;
+  }
+
+  void release_kept() noexcept {
+    std::array<Mapping, SECRET_ARENA_KEPT_LARGE_BLOCKS> dropped{};
+    std::size_t count = 0;
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      dropped = kept_;
+      count = std::exchange(kept_count_, 0);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      KELVORA_UNPOISON(dropped[i].pages, dropped[i].bytes);
+      munmap(dropped[i].pages, dropped[i].bytes);
+    }
+  }
+
+ private:
+  struct Mapping {
+    void* pages = nullptr;
+    std::size_t bytes = 0;
+  };
+
+  std::mutex mutex_;
+  std::unordered_map<void*, std::size_t> in_use_;  // block -> its mapping's length
+  std::array<Mapping, SECRET_ARENA_KEPT_LARGE_BLOCKS> kept_{};
+  std::size_t kept_count_ = 0;
+};
+
+// Never destroyed, so blocks released by other static objects at exit still find them.
 SmallBlocks& small_blocks() {
   static SmallBlocks* const blocks = new SmallBlocks();
+  return *blocks;
+}
+
+LargeBlocks& large_blocks() {
+  static LargeBlocks* const blocks = new LargeBlocks();
   return *blocks;
 }
 
@@ -122,7 +244,10 @@ void* secret_arena_allocate(std::size_t capacity) {
   if (capacity == 0) return nullptr;
   if (capacity > SECRET_ARENA_LARGEST_SMALL_BLOCK) {
     if (capacity > PTRDIFF_MAX) throw std::bad_alloc();
-    return map_secret_pages(page_rounded(capacity));
+    void* block = large_blocks().take(capacity);
+    // Only the caller's capacity is usable, so a write past it is reported too.
+    KELVORA_UNPOISON(block, capacity);
+    return block;
   }
   const std::size_t size_class = class_of(capacity);
   void* block = small_blocks().take(size_class);
@@ -136,7 +261,7 @@ void secret_arena_release(void* block, std::size_t capacity) noexcept {
   if (block == nullptr) return;
   notify_released(block, capacity);
   if (capacity > SECRET_ARENA_LARGEST_SMALL_BLOCK) {
-    munmap(block, page_rounded(capacity));
+    large_blocks().give_back(block);
     return;
   }
   // The caller zeroed its capacity; the room beyond it was never handed out and is still zero.
@@ -144,6 +269,14 @@ void secret_arena_release(void* block, std::size_t capacity) noexcept {
   const std::size_t size_class = class_of(capacity);
   KELVORA_UNPOISON(block, class_bytes(size_class));
   small_blocks().give_back(block, size_class);
+}
+
+std::size_t secret_arena_kept_bytes() noexcept {
+  return large_blocks().kept_bytes();
+}
+
+void secret_arena_release_kept() noexcept {
+  large_blocks().release_kept();
 }
 
 void set_secret_release_observer(SecretReleaseObserver observer) noexcept {

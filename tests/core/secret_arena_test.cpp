@@ -151,6 +151,63 @@ TEST(SecretArenaTest, AReleasedBlockIsZeroedAndReusedForItsSize) {
   set_secret_release_observer(nullptr);
 }
 
+bool lock_allowed_for(std::size_t bytes) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_MEMLOCK, &limit) != 0) return false;
+  return can_lock_beyond_the_limit() || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= bytes;
+}
+
+TEST(SecretArenaTest, AReleasedLargeBlockIsKeptUnlockedAndHandedOutAgainZeroed) {
+  set_secret_release_observer(&copy_released);
+  constexpr std::size_t kBig = 300000;
+  constexpr std::size_t kSmaller = 200000;  // fits the big block's mapping
+  auto* block = static_cast<unsigned char*>(secret_allocate(kBig));
+  std::memset(block, 0xC3, kBig);
+  secret_release(block, kBig);
+  EXPECT_EQ(released_copy, std::vector<unsigned char>(kBig, 0));
+  // Kept mapped but holding nothing: no longer locked.
+  EXPECT_TRUE(mapping_facts(block).found);
+  EXPECT_EQ(mapping_facts(block).locked_kib, 0u);
+
+  auto* smaller = static_cast<unsigned char*>(secret_allocate(kSmaller));
+  EXPECT_EQ(smaller, block);
+  EXPECT_EQ(std::vector<unsigned char>(smaller, smaller + kSmaller),
+            std::vector<unsigned char>(kSmaller, 0));
+  std::memset(smaller, 0x3C, kSmaller);
+  if (lock_allowed_for(2 * kBig)) {
+    EXPECT_GT(mapping_facts(smaller).locked_kib, 0u);
+  }
+  secret_release(smaller, kSmaller);
+  EXPECT_EQ(released_copy, std::vector<unsigned char>(kSmaller, 0));
+
+  auto* again = static_cast<unsigned char*>(secret_allocate(kBig));
+  EXPECT_EQ(again, block);
+  EXPECT_EQ(std::vector<unsigned char>(again, again + kBig), std::vector<unsigned char>(kBig, 0));
+  secret_release(again, kBig);
+  // A block far smaller than every kept mapping gets its own instead of wasting one.
+  auto* small_large = static_cast<unsigned char*>(secret_allocate(kLarge));
+  EXPECT_NE(small_large, block);
+  secret_release(small_large, kLarge);
+  set_secret_release_observer(nullptr);
+}
+
+TEST(SecretArenaTest, OnlyTheLargestReleasedBlocksStayMapped) {
+  // Larger than any other block of these tests, so these are the largest ever released.
+  constexpr std::size_t kMiB = 1024 * 1024;
+  std::vector<void*> blocks;
+  for (std::size_t i = 0; i < SECRET_ARENA_KEPT_LARGE_BLOCKS + 2; ++i) {
+    blocks.push_back(secret_allocate((16 + 3 * i) * kMiB));
+  }
+  for (std::size_t i = 0; i < blocks.size(); ++i) secret_release(blocks[i], (16 + 3 * i) * kMiB);
+  EXPECT_FALSE(mapping_facts(blocks[0]).found);
+  EXPECT_FALSE(mapping_facts(blocks[1]).found);
+  for (std::size_t i = 2; i < blocks.size(); ++i) EXPECT_TRUE(mapping_facts(blocks[i]).found) << i;
+  EXPECT_GE(secret_arena_kept_bytes(), (16 + 3 * 2 + 16 + 3 * 5) * kMiB * 2);
+  secret_arena_release_kept();
+  EXPECT_EQ(secret_arena_kept_bytes(), 0u);
+  for (void* block : blocks) EXPECT_FALSE(mapping_facts(block).found);
+}
+
 TEST(SecretArenaTest, ThreadsAllocatingAtOnceNeverShareABlock) {
   std::vector<std::thread> threads;
   std::vector<int> failures(4, 0);
@@ -183,6 +240,13 @@ TEST(SecretArenaDeathTest, TheSanitizerReportsAReadOfAReleasedBlock) {
   auto* block = static_cast<volatile unsigned char*>(secret_allocate(32));
   secret_release(const_cast<unsigned char*>(block), 32);
   EXPECT_DEATH((void)block[3], "use-after-poison");
+}
+
+TEST(SecretArenaDeathTest, TheSanitizerReportsAReadOfAKeptLargeBlock) {
+  constexpr std::size_t kSize = 2 * SECRET_ARENA_LARGEST_SMALL_BLOCK;
+  auto* block = static_cast<volatile unsigned char*>(secret_allocate(kSize));
+  secret_release(const_cast<unsigned char*>(block), kSize);
+  EXPECT_DEATH((void)block[kSize / 2], "use-after-poison");
 }
 #endif
 
