@@ -11,9 +11,13 @@
 //   encrypt_ms, readback_ms, fileops_ms, file_work_ms   the split and the reference, per save
 //   save_peak_growth_mib, file_mib, peak_growth_to_file   how far one save (in a forked child)
 //                         raises the peak resident set above the open vault's, the file's size
+//   kept_mib              large secret blocks kept mapped for reuse after the last save
+//   save_page_faults, file_work_page_faults   minor page faults per save and per reference run
+//                         (first touches of fresh memory; a count the machine's load does not move)
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <filesystem>
@@ -22,6 +26,7 @@
 
 #include "bench/support/generated_vault.h"
 #include "core/random_source.h"
+#include "core/secret_arena.h"
 #include "core/uuid.h"
 #include "vault/file_operations.h"
 #include "vault/payload_encryption.h"
@@ -39,6 +44,13 @@ using SteadyClock = std::chrono::steady_clock;
 
 double seconds_since(SteadyClock::time_point start) {
   return std::chrono::duration<double>(SteadyClock::now() - start).count();
+}
+
+// Minor page faults of the calling thread so far.
+double thread_page_faults() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return static_cast<double>(usage.ru_minflt);
 }
 
 // The real files, with the time spent in them added up.
@@ -63,6 +75,9 @@ class TimedFileOperations final : public FileOperations {
   Result<void> read_file_into(const std::string& path, std::vector<std::uint8_t>& buffer,
                               std::size_t& size) override {
     return timed([&] { return real_.read_file_into(path, buffer, size); });
+  }
+  Result<void> read_secret_file_into(const std::string& path, SecretBytes& content) override {
+    return timed([&] { return real_.read_secret_file_into(path, content); });
   }
   Result<void> write_new_file(const std::string& path,
                               std::span<const std::uint8_t> bytes) override {
@@ -113,8 +128,10 @@ bool minimum_file_work(const std::string& path, std::span<const std::uint8_t> by
   return ok;
 }
 
-// How far one more save raises the peak resident set above the open vault's.
+// How far one more save raises the peak resident set above the open vault's. The large secret
+// blocks kept from earlier saves are given back first, so the save's own buffers count in full.
 long save_peak_growth_kib(VaultSession& session, RandomSource& random) {
+  secret_arena_release_kept();
   return kelvora::bench::peak_growth_in_child_kib(
       [&] { session.vault_data.entries[0].title = SecretText("Dar kartą pakeista"); },
       [&](auto measure) {
@@ -171,6 +188,7 @@ void BM_VerifiedSave(benchmark::State& state) {
   }
 
   double total = 0, encrypt = 0, file_ops = 0, reference = 0;
+  double save_faults = 0, reference_faults = 0;
   std::size_t changed = 0;
   for (auto _ : state) {
     Entry& entry = session.vault_data.entries[changed++ % entries];
@@ -182,9 +200,11 @@ void BM_VerifiedSave(benchmark::State& state) {
     benchmark::DoNotOptimize(encoded);
 
     TimedFileOperations files;
+    const double faults_before_save = thread_page_faults();
     const auto save_start = SteadyClock::now();
     auto saved = save_vault(session, files, random);
     const double elapsed = seconds_since(save_start);
+    save_faults += thread_page_faults() - faults_before_save;
     if (!saved.ok()) {
       state.SkipWithError(error_text(saved.error()).c_str());
       break;
@@ -193,12 +213,14 @@ void BM_VerifiedSave(benchmark::State& state) {
     total += elapsed;
     file_ops += files.seconds;
 
+    const double faults_before_reference = thread_page_faults();
     const auto reference_start = SteadyClock::now();
     if (!minimum_file_work(path, encoded->bytes, session.vault_key)) {
       state.SkipWithError("reference file work failed");
       break;
     }
     reference += seconds_since(reference_start);
+    reference_faults += thread_page_faults() - faults_before_reference;
   }
 
   const double saves = static_cast<double>(state.iterations());
@@ -209,6 +231,7 @@ void BM_VerifiedSave(benchmark::State& state) {
     std::error_code size_error;
     const double file_mib =
         static_cast<double>(std::filesystem::file_size(path, size_error)) / (1024.0 * 1024.0);
+    state.counters["kept_mib"] = static_cast<double>(secret_arena_kept_bytes()) / (1024.0 * 1024.0);
     const double growth_mib = static_cast<double>(save_peak_growth_kib(session, random)) / 1024.0;
     state.counters["file_mib"] = file_mib;
     state.counters["save_peak_growth_mib"] = growth_mib;
@@ -218,6 +241,8 @@ void BM_VerifiedSave(benchmark::State& state) {
     state.counters["encrypt_ms"] = encrypt / saves * 1e3;
     state.counters["fileops_ms"] = file_ops / saves * 1e3;
     state.counters["readback_ms"] = (total - encrypt - file_ops) / saves * 1e3;
+    state.counters["save_page_faults"] = save_faults / saves;
+    state.counters["file_work_page_faults"] = reference_faults / saves;
   }
   session.vault_lock.release();
   std::error_code ignored;

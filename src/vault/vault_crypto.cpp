@@ -201,4 +201,13 @@ Result<void> check_vault_payload(std::span<const std::uint8_t> payload,
   return checked;
 }
 
+Result<void> check_vault_payload_in_place(std::span<std::uint8_t> payload,
+                                          std::span<const std::uint8_t> associated,
+                                          std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
+                                          const Key32& key) {
+  const auto plaintext = open_payload_in_place(key, nonce, associated, payload);
+  if (!plaintext) return cannot_open();
+  return check_vault_plaintext(*plaintext);
+}
+
 }  // namespace kelvora::vault

@@ -59,6 +59,13 @@ Result<void> check_vault_payload(std::span<const std::uint8_t> payload,
                                  std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
                                  const Key32& key, SecretBytes& plaintext);
 
+// The same checks on a payload decrypted where it lies: the caller's buffer then holds the
+// plaintext (or zeros, when the tag fails), and the caller wipes it.
+Result<void> check_vault_payload_in_place(std::span<std::uint8_t> payload,
+                                          std::span<const std::uint8_t> associated,
+                                          std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
+                                          const Key32& key);
+
 // Only the first step of check_vault_payload, for a payload whose records are already known to
 // pass: authenticates and decrypts it whole, keeping nothing of the plaintext, with the same
 // errors; no record is read.

@@ -53,22 +53,27 @@ Result<void> write_file_synced(FileOperations& files, const std::string& path,
 }
 
 Result<VerifiedVaultFile> load_vault_file_with_key(FileOperations& files, const std::string& path,
-                                                   const Key32& key) {
+                                                   const Key32& key, ReadBackBuffers& buffers) {
   KELVORA_TRY_ASSIGN(std::vector<std::uint8_t> image, files.read_file(path));
   KELVORA_TRY_ASSIGN(ParsedVaultFile parsed, parse_vault_file(image));
   // Only the proof that it decrypts and reads is kept; the plaintext is wiped at once.
-  SecretBytes plaintext;
   KELVORA_TRY(check_vault_payload(parsed.payload, parsed.header_bytes, parsed.params.nonce, key,
-                                  plaintext));
+                                  buffers.image));
   VaultHeader header = std::move(parsed.header);
   return VerifiedVaultFile{std::move(header), std::move(image)};
 }
 
-Result<VaultHeader> check_vault_file_with_key(FileOperations& files, const std::string& path,
-                                              const Key32& key, ReadBackBuffers& buffers) {
-  std::size_t size = 0;
-  KELVORA_TRY(files.read_file_into(path, buffers.image, size));
-  const auto read = std::span<const std::uint8_t>(buffers.image).first(size);
+Result<VerifiedVaultFile> load_vault_file_with_key(FileOperations& files, const std::string& path,
+                                                   const Key32& key) {
+  ReadBackBuffers buffers;
+  return load_vault_file_with_key(files, path, key, buffers);
+}
+
+namespace {
+
+// Checks the image read into `buffers.image`; on return the buffer holds nothing of it.
+Result<VaultHeader> check_read_image(const Key32& key, ReadBackBuffers& buffers) {
+  const std::span<const std::uint8_t> read = buffers.image.span();
   ReadBackBuffers::KnownImage* known = nullptr;
   for (auto& image : buffers.known_images) {
     if (std::ranges::equal(image.bytes, read)) known = &image;
@@ -78,11 +83,22 @@ Result<VaultHeader> check_vault_file_with_key(FileOperations& files, const std::
     KELVORA_TRY(
         authenticate_vault_payload(parsed.payload, parsed.header_bytes, parsed.params.nonce, key));
   } else {
-    KELVORA_TRY(check_vault_payload(parsed.payload, parsed.header_bytes, parsed.params.nonce, key,
-                                    buffers.plaintext));
+    KELVORA_TRY(check_vault_payload_in_place(writable_payload(buffers.image, parsed),
+                                             parsed.header_bytes, parsed.params.nonce, key));
     if (known != nullptr) known->checked = true;
   }
   return std::move(parsed.header);
+}
+
+}  // namespace
+
+Result<VaultHeader> check_vault_file_with_key(FileOperations& files, const std::string& path,
+                                              const Key32& key, ReadBackBuffers& buffers) {
+  KELVORA_TRY(files.read_secret_file_into(path, buffers.image));
+  Result<VaultHeader> checked = check_read_image(key, buffers);
+  // The payload may now be plaintext. Every byte beyond the size is zero already.
+  buffers.image.resize(0);
+  return checked;
 }
 
 Result<void> verify_saved_candidate(FileOperations& files, const std::string& path,
@@ -122,17 +138,26 @@ Result<std::optional<VerifiedVaultFile>> prepare_save(FileOperations& files,
                                                       const std::string& vault_path,
                                                       const std::string& temp_path,
                                                       const Key32& key) {
+  ReadBackBuffers buffers;
+  return prepare_save(files, vault_path, temp_path, key, buffers);
+}
+
+Result<std::optional<VerifiedVaultFile>> prepare_save(FileOperations& files,
+                                                      const std::string& vault_path,
+                                                      const std::string& temp_path,
+                                                      const Key32& key, ReadBackBuffers& buffers) {
   const bool vault_exists = files.exists(vault_path);
   if (files.exists(temp_path)) {
     if (!vault_exists) return stale_temp_error(files, temp_path, key, std::nullopt);
-    Result<VerifiedVaultFile> current = load_vault_file_with_key(files, vault_path, key);
+    Result<VerifiedVaultFile> current = load_vault_file_with_key(files, vault_path, key, buffers);
     if (!current.ok()) return stale_temp_error(files, temp_path, key, current.error());
     // V vouches for itself, so the leftover candidate is no longer needed.
     KELVORA_TRY(remove_stale_temp(files, vault_path, temp_path, SystemClock().now()));
     return std::optional<VerifiedVaultFile>(std::move(current).value());
   }
   if (!vault_exists) return std::optional<VerifiedVaultFile>();
-  KELVORA_TRY_ASSIGN(VerifiedVaultFile current, load_vault_file_with_key(files, vault_path, key));
+  KELVORA_TRY_ASSIGN(VerifiedVaultFile current,
+                     load_vault_file_with_key(files, vault_path, key, buffers));
   return std::optional<VerifiedVaultFile>(std::move(current));
 }
 
@@ -281,15 +306,19 @@ Result<void> save_vault(VaultSession& session, FileOperations& files, RandomSour
   const std::string temp_path = sibling_path(vault_path, ".tmp");
   const std::string backup_path = sibling_path(vault_path, ".bak");
 
+  // One buffer serves every read-back of this save, V's in prepare_save included. The files it
+  // reads are about the new image's size (the older ones a few bytes apart), so it is reserved
+  // once with room to spare instead of growing by a few bytes at a later read.
+  ReadBackBuffers buffers;
+  buffers.image.reserve(encoded.bytes.size() + encoded.bytes.size() / 16);
   KELVORA_TRY_ASSIGN(std::optional<VerifiedVaultFile> current,
-                     prepare_save(files, vault_path, temp_path, key));
+                     prepare_save(files, vault_path, temp_path, key, buffers));
 
   if (Result<void> written = write_file_synced(files, temp_path, encoded.bytes); !written.ok()) {
     return remove_unfinished_temp(files, temp_path, std::move(written).error());
   }
-  // One pair of buffers serves every read-back of this save. The current vault's image was
-  // checked whole by prepare_save; the new one is checked at its first read-back.
-  ReadBackBuffers buffers;
+  // The current vault's image was checked whole by prepare_save; the new one is checked at its
+  // first read-back.
   buffers.know_image(encoded.bytes, false);
   if (current.has_value()) buffers.know_image(current->bytes, true);
   if (Result<void> verified =

@@ -32,9 +32,10 @@ struct VerifiedVaultFile {
   std::vector<std::uint8_t> bytes;
 };
 
-// What the read-backs of one save share, so that each reads and decrypts without allocating: the
-// file image (grown once, never zero-filled again) and the decrypted payload (wiped after each
-// use, released wiped).
+// What the read-backs of one save share, so that each reads and decrypts without allocating: one
+// secret buffer that takes each file image as read and its payload decrypted where it lies (the
+// file's bytes are overwritten by the plaintext, so a file is held once in memory), wiped after
+// each use and released wiped.
 // It also remembers the images this save holds in memory (borrowed, outliving the buffers) and
 // which of them have had their records read and checked: a file read back byte for byte equal to
 // a checked image is still decrypted (and so authenticated), but its records are not read again,
@@ -45,8 +46,7 @@ struct ReadBackBuffers {
     bool checked = false;
   };
 
-  std::vector<std::uint8_t> image;
-  SecretBytes plaintext;
+  SecretBytes image;
   std::vector<KnownImage> known_images;
 
   // `bytes` is an image that this save may read back; `checked`: its records have already
@@ -85,12 +85,20 @@ Result<std::optional<VerifiedVaultFile>> prepare_save(FileOperations& files,
                                                       const std::string& vault_path,
                                                       const std::string& temp_path,
                                                       const Key32& key);
+// The same, decrypting V in the save's read-back buffer.
+Result<std::optional<VerifiedVaultFile>> prepare_save(FileOperations& files,
+                                                      const std::string& vault_path,
+                                                      const std::string& temp_path,
+                                                      const Key32& key, ReadBackBuffers& buffers);
 // Create-new, write everything, flush, close.
 Result<void> write_file_synced(FileOperations& files, const std::string& path,
                                std::span<const std::uint8_t> bytes);
 // Reads, parses and decrypts the file; the decrypted data is wiped at once.
 Result<VerifiedVaultFile> load_vault_file_with_key(FileOperations& files, const std::string& path,
                                                    const Key32& key);
+// The same, decrypting in the save's read-back buffer (wiped after).
+Result<VerifiedVaultFile> load_vault_file_with_key(FileOperations& files, const std::string& path,
+                                                   const Key32& key, ReadBackBuffers& buffers);
 // The same checks with the same errors, keeping only the header: the records are read and
 // checked but not built.
 Result<VaultHeader> check_vault_file_with_key(FileOperations& files, const std::string& path,
