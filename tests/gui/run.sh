@@ -573,6 +573,16 @@ close_main_window
 dialog_words() { sed -n 's/^TEST \({"dialogTitle".*\)$/\1/p' "$run_dir/out.log" | sed -n "${1}p"; }
 # The visible window titled Kelvora that is not the main window $1.
 dialog_window() { xdotool search --onlyvisible --name '^Kelvora$' 2>/dev/null | grep -vx "$1" | head -n 1; }
+# check_and_accept N NAME BUTTONS NOTE: the Nth dialog shows BUTTONS; Return in it answers OK and
+# the page then notes NOTE.
+check_and_accept() {
+  local words
+  words=$(dialog_words "$1")
+  check "$2" "$([ "$words" = "{\"dialogTitle\":\"Kelvora\",\"buttons\":$3}" ]; echo $?)" "$words"
+  xdotool windowfocus --sync "$(dialog_window "$window")" 2>/dev/null
+  xdotool key Return 2>/dev/null
+  wait_output "\"note\":\"$4\""
+}
 
 launch "$test_app" script-dialog-words script_dialog_words.js
 if window=$(find_window '^Kelvora$') && wait_output '"dialogTitle"'; then
@@ -601,21 +611,13 @@ if window=$(find_window '^Kelvora$') && wait_output '"dialogTitle"'; then
     check "... and its typed text is the prompt's answer" "$([ "$(note_detail prompt-returned)" = Neu ]; echo $?)" "$(note_detail prompt-returned)"
     # French is chosen by script alone: no key or click in the view tells the shell to look.
     if wait_output '"dialogTitle"' 3; then
-      words=$(dialog_words 3)
-      check "after a switch to French by script, with no input, a confirm's buttons are French" \
-        "$([ "$words" = '{"dialogTitle":"Kelvora","buttons":["Annuler","OK"]}' ]; echo $?)" "$words"
-      xdotool windowfocus --sync "$(dialog_window "$window")" 2>/dev/null
-      xdotool key Return 2>/dev/null
-      wait_output '"note":"confirm-fr-returned"'
+      check_and_accept 3 "after a switch to French by script, with no input, a confirm's buttons are French" \
+        '["Annuler","OK"]' confirm-fr-returned
       web_pid=$(ps -o pid=,comm= --ppid "$app_pid" | awk '$2 ~ /^WebKitWebProces/ {print $1}' | head -n 1)
       [ -n "$web_pid" ] && kill -KILL "$web_pid"
       if wait_output '"dialogTitle"' 4; then
-        words=$(dialog_words 4)
-        check "after the web process ended and the page reloaded, a switch to Spanish by script words a confirm in Spanish" \
-          "$([ "$words" = '{"dialogTitle":"Kelvora","buttons":["Cancelar","Aceptar"]}' ]; echo $?)" "$words"
-        xdotool windowfocus --sync "$(dialog_window "$window")" 2>/dev/null
-        xdotool key Return 2>/dev/null
-        wait_output '"note":"confirm-after-reload-returned"'
+        check_and_accept 4 "after the web process ended and the page reloaded, a switch to Spanish by script words a confirm in Spanish" \
+          '["Cancelar","Aceptar"]' confirm-after-reload-returned
       else
         fail "after the web process ended, the reloaded page's confirm shows the shell's dialog" "$(recent_output)"
       fi
