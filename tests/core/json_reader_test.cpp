@@ -290,6 +290,27 @@ TEST(JsonReader, ObjectsOfAnySizeAreSortedWithTheLastDuplicate) {
   }
 }
 
+// Containers as members and as elements, next to scalars, at several depths, with repeated keys
+// whose earlier value is a container or a scalar: each value lands under its own key, in key
+// order, and the later duplicate wins.
+TEST(JsonReader, NestedContainersKeepTheirOwnKeysAndElements) {
+  const std::string_view cases[][2] = {
+      {R"({"b":[{"y":1,"x":[2,{"q":null}]},3],"a":{"c":"s","b":{}},"b2":[[],[[]]],"a0":-1})",
+       R"({"a":{"b":{},"c":"s"},"a0":-1,"b":[{"x":[2,{"q":null}],"y":1},3],"b2":[[],[[]]]})"},
+      {R"({"k":{"k":{"k":[{"k":1},{"j":2,"k":{}}]}},"j":"t"})",
+       R"({"j":"t","k":{"k":{"k":[{"k":1},{"j":2,"k":{}}]}}})"},
+      {R"({"d":[1],"c":2,"d":{"e":[3]},"c":[4,{"c":5}]})", R"({"c":[4,{"c":5}],"d":{"e":[3]}})"},
+      {R"({"d":{"x":1},"d":7})", R"({"d":7})"},
+      {R"([{"b":1,"a":2},[{"d":[],"c":{}}],{"f":{"h":0,"g":[true]}}])",
+       R"([{"a":2,"b":1},[{"c":{},"d":[]}],{"f":{"g":[true],"h":0}}])"},
+  };
+  for (const auto& [input, written] : cases) {
+    auto parsed = parse_value(input);
+    ASSERT_TRUE(parsed.ok()) << input << ": " << error_text(parsed.error());
+    EXPECT_EQ(write_value(parsed.value()).view(), written) << input;
+  }
+}
+
 // Every container of a parsed tree gets its exact size: no spare capacity is left behind,
 // whatever brackets, commas and escaped quotes the strings around hold.
 TEST(JsonReader, TreeContainersHaveExactCapacity) {

@@ -1,12 +1,10 @@
 #include "core/json/tree.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "core/json/reader.h"
 
@@ -14,101 +12,104 @@ namespace kelvora::json {
 
 namespace {
 
-// The index of the next '"' or '\\' at or after `i`, or the text size.
-std::size_t find_quote_or_backslash(std::string_view text, std::size_t i) {
-  const std::size_t size = text.size();
-#if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  while (i + 16 <= size) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-    const int mask = _mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)));
-    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-    i += 16;
+using Member = Object::Member;
+
+// Byte order of keys; most keys of a record differ in their first byte already.
+inline bool key_less(const std::string& a, const std::string& b) {
+  if (!a.empty() && !b.empty() && a[0] != b[0]) {
+    return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
   }
-#endif
-  while (i < size && text[i] != '"' && text[i] != '\\') ++i;
-  return i;
+  return std::string_view(a) < std::string_view(b);
 }
 
-// One quick pass over the text that counts the elements (or members) of every array and
-// object, in the order of their opening brackets, so that the tree builder can give each
-// container its exact size up front: no growth copies, no spare capacity, no scratch stacks.
-// Only a hint: the pass checks nothing, stops below the nesting limit, and the builder still
-// grows a container whose count was wrong (malformed input fails in the parse anyway). The
-// pass ends with the value, so a value inside a larger text costs only its own length.
-std::vector<std::uint32_t> count_elements(std::string_view text, std::uint32_t max_open) {
-  std::vector<std::uint32_t> counts;
-  struct Open {
-    std::size_t index;
-    bool has_value;
-  };
-  std::vector<Open> open;
-  const std::size_t size = text.size();
-  for (std::size_t i = 0; i < size; ++i) {
-    const char c = text[i];
-    switch (c) {
-      case ' ':
-      case '\t':
-      case '\n':
-      case '\r':
-      case ':':
-        break;
-      case '"':
-        if (open.empty()) return counts;  // a scalar value
-        open.back().has_value = true;
-        for (i = find_quote_or_backslash(text, i + 1); i < size && text[i] == '\\';) {
-          i = find_quote_or_backslash(text, i + 2);
-        }
-        break;
-      case '[':
-      case '{':
-        if (!open.empty()) open.back().has_value = true;
-        if (open.size() >= max_open) return counts;
-        open.push_back({counts.size(), false});
-        counts.push_back(0);
-        break;
-      case ']':
-      case '}':
-        if (open.empty()) return counts;
-        if (open.back().has_value) ++counts[open.back().index];
-        open.pop_back();
-        if (open.empty()) return counts;  // the value ends here
-        break;
-      case ',':
-        if (open.empty()) return counts;
-        ++counts[open.back().index];
-        open.back().has_value = false;
-        break;
-      default:
-        if (open.empty()) return counts;  // a scalar value
-        open.back().has_value = true;
-        break;
-    }
+// The members [first, last) of a scratch stack, in key order with only the last of each repeated
+// key, moved into storage of exactly their count. Sorting works on indices, so each member is
+// moved once; objects of a dozen keys (records) use an insertion sort with no scratch buffer.
+std::vector<Member> sorted_members(std::vector<Member>& scratch, std::size_t first) {
+  const std::size_t count = scratch.size() - first;
+  Member* const members = scratch.data() + first;
+  bool ordered = true;
+  for (std::size_t i = 1; i < count && ordered; ++i) {
+    ordered = key_less(members[i - 1].first, members[i].first);
   }
-  return counts;
+  std::vector<Member> out;
+  if (ordered) {
+    out.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) out.push_back(std::move(members[i]));
+    return out;
+  }
+  constexpr std::size_t kSmall = 32;
+  std::uint32_t small_order[kSmall];
+  std::vector<std::uint32_t> large_order;
+  std::uint32_t* order = small_order;
+  if (count > kSmall) {
+    large_order.resize(count);
+    order = large_order.data();
+  }
+  for (std::size_t i = 0; i < count; ++i) order[i] = static_cast<std::uint32_t>(i);
+  auto less = [&](std::uint32_t a, std::uint32_t b) {
+    return key_less(members[a].first, members[b].first);
+  };
+  if (count <= kSmall) {
+    for (std::size_t i = 1; i < count; ++i) {  // stable
+      const std::uint32_t moving = order[i];
+      std::size_t j = i;
+      for (; j > 0 && less(moving, order[j - 1]); --j) order[j] = order[j - 1];
+      order[j] = moving;
+    }
+  } else {
+    std::stable_sort(order, order + count, less);
+  }
+  // Of each run of equal keys, the last (stable order: the one given last) is kept.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + 1 < count && members[order[i + 1]].first == members[order[i]].first) continue;
+    order[kept++] = order[i];
+  }
+  out.reserve(kept);
+  for (std::size_t i = 0; i < kept; ++i) out.push_back(std::move(members[order[i]]));
+  return out;
 }
 
 }  // namespace
 
 Result<Value> Reader::read_value() {
-  const std::vector<std::uint32_t> hints =
-      count_elements(text_.substr(pos_), kMaxDepth > depth_ ? kMaxDepth - depth_ : 0);
-  std::size_t opened = 0;  // containers begun so far, in text order
-  auto hint = [&]() -> std::size_t { return opened < hints.size() ? hints[opened] : 0; };
-
-  std::vector<bool> is_object;                       // per open container
-  std::vector<Array> arrays;                         // the open arrays, innermost last
-  std::vector<std::vector<Object::Member>> objects;  // the open objects, innermost last
+  // The values of every open container wait on two scratch stacks, innermost last; a container
+  // that closes moves its own into storage of their exact count, so each container costs one
+  // allocation and no growth, and nothing has to count the elements ahead.
+  struct Open {
+    bool is_object;
+    std::size_t first;  // index of its first value on its stack
+  };
+  std::vector<Open> open;
+  std::vector<Value> elements;
+  std::vector<Member> members;
   std::string key_text;
   Value result;
 
   // Where the next value goes: the member just begun, a new element, or the result.
-  auto slot = [&]() -> Value& {
-    if (is_object.empty()) return result;
-    if (is_object.back()) return objects.back().back().second;
-    return arrays.back().emplace_back();
+  // A scalar in an object is pushed with its key; a container's member was pushed when it
+  // opened (its key must wait there) and gets its value when it closes.
+  auto place = [&](Value&& value) {
+    if (open.empty()) {
+      result = std::move(value);
+    } else if (open.back().is_object) {
+      members.emplace_back(std::move(key_text), std::move(value));
+    } else {
+      elements.push_back(std::move(value));
+    }
+  };
+  auto place_container = [&](Value&& value) {
+    if (open.empty()) {
+      result = std::move(value);
+    } else if (open.back().is_object) {
+      members.back().second = std::move(value);
+    } else {
+      elements.push_back(std::move(value));
+    }
+  };
+  auto begin_member = [&]() {
+    if (!open.empty() && open.back().is_object) members.emplace_back(std::move(key_text), Value());
   };
 
   while (true) {
@@ -116,30 +117,30 @@ Result<Value> Reader::read_value() {
       case Token::Null:
         ++pos_;
         if (!literal("ull")) return take_error();
-        slot();
+        place(Value());
         break;
       case Token::True:
         ++pos_;
         if (!literal("rue")) return take_error();
-        slot() = Value::boolean(true);
+        place(Value::boolean(true));
         break;
       case Token::False:
         ++pos_;
         if (!literal("alse")) return take_error();
-        slot() = Value::boolean(false);
+        place(Value::boolean(false));
         break;
       case Token::Number: {
         Number n;
         if (!number(n)) return take_error();
         switch (n.kind) {
           case Number::Kind::U64:
-            slot() = Value::u64(n.u64);
+            place(Value::u64(n.u64));
             break;
           case Number::Kind::I64:
-            slot() = Value::i64(n.i64);
+            place(Value::i64(n.i64));
             break;
           case Number::Kind::Double:
-            slot() = Value::number(n.f64);
+            place(Value::number(n.f64));
             break;
         }
         break;
@@ -148,20 +149,18 @@ Result<Value> Reader::read_value() {
         ++pos_;
         SecretText text;
         if (!string_body(text)) return take_error();
-        slot() = Value::string(std::move(text));
+        place(Value::string(std::move(text)));
         break;
       }
       case Token::BeginArray:
         if (!enter()) return take_error();
-        arrays.emplace_back().reserve(hint());
-        ++opened;
-        is_object.push_back(false);
+        begin_member();
+        open.push_back({false, elements.size()});
         break;
       case Token::BeginObject:
         if (!enter()) return take_error();
-        objects.emplace_back().reserve(hint());
-        ++opened;
-        is_object.push_back(true);
+        begin_member();
+        open.push_back({true, members.size()});
         break;
       case Token::EndOfInput:
       case Token::Other:
@@ -170,31 +169,32 @@ Result<Value> Reader::read_value() {
 
     // Find where the next value starts, closing every container that ends here.
     while (true) {
-      if (is_object.empty()) return result;
-      if (is_object.back()) {
+      if (open.empty()) return result;
+      const Open innermost = open.back();
+      if (innermost.is_object) {
         const int more = key(key_text);
         if (more < 0) return take_error();
         if (more == 1) {
           if (!colon()) return take_error();
-          objects.back().emplace_back(std::move(key_text), Value());
-          key_text.clear();
           break;
         }
         if (!leave_object()) return take_error();
         Object object;
-        object.assign_unordered(std::move(objects.back()));
-        objects.pop_back();
-        is_object.pop_back();
-        slot() = Value::object(std::move(object));
+        object.members() = sorted_members(members, innermost.first);
+        members.erase(members.begin() + static_cast<std::ptrdiff_t>(innermost.first),
+                      members.end());
+        open.pop_back();
+        place_container(Value::object(std::move(object)));
       } else {
         const int more = element();
         if (more < 0) return take_error();
         if (more == 1) break;
         if (!leave_array()) return take_error();
-        Array array = std::move(arrays.back());
-        arrays.pop_back();
-        is_object.pop_back();
-        slot() = Value::array(std::move(array));
+        const auto first = elements.begin() + static_cast<std::ptrdiff_t>(innermost.first);
+        Array array(std::make_move_iterator(first), std::make_move_iterator(elements.end()));
+        elements.erase(first, elements.end());
+        open.pop_back();
+        place_container(Value::array(std::move(array)));
       }
     }
   }
