@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <array>
+#include <cstdint>
 #include <optional>
 
 namespace kelvora {
@@ -11,11 +13,19 @@ constexpr char kHexDigits[] = "0123456789abcdef";
 constexpr std::string_view kUrnPrefix = "urn:uuid:";
 constexpr std::size_t kGroupLengths[5] = {8, 4, 4, 4, 12};
 
+// A table rather than comparisons: random hex digits defeat branch prediction, and every entry
+// of a vault has several identifiers to read.
+constexpr std::array<std::int8_t, 256> kHexValues = [] {
+  std::array<std::int8_t, 256> table{};
+  for (auto& value : table) value = -1;
+  for (int c = '0'; c <= '9'; ++c) table[c] = static_cast<std::int8_t>(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c) table[c] = static_cast<std::int8_t>(c - 'a' + 10);
+  for (int c = 'A'; c <= 'F'; ++c) table[c] = static_cast<std::int8_t>(c - 'A' + 10);
+  return table;
+}();
+
 int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+  return kHexValues[static_cast<unsigned char>(c)];
 }
 
 AppError uuid_error(std::string_view reason) {
@@ -46,26 +56,28 @@ std::string character_at(std::string_view text, std::size_t pos) {
 std::optional<Uuid> decode_digits(std::string_view digits) {
   if (digits.size() != 32) return std::nullopt;
   Uuid id;
+  int bad = 0;  // one check at the end: no branch per digit
   for (std::size_t i = 0; i < 16; ++i) {
     const int high = hex_value(digits[2 * i]);
     const int low = hex_value(digits[2 * i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
+    bad |= high | low;
     id.bytes[i] = static_cast<std::uint8_t>(high * 16 + low);
   }
+  if (bad < 0) return std::nullopt;
   return id;
 }
 
 // The hyphenated form: five groups of 8-4-4-4-12 digits.
 std::optional<Uuid> decode_hyphenated(std::string_view text) {
   if (text.size() != 36) return std::nullopt;
-  std::string digits;
-  digits.reserve(32);
+  char digits[32];  // on the stack: every entry has several identifiers to read
+  std::size_t count = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const bool hyphen_place = i == 8 || i == 13 || i == 18 || i == 23;
     if (hyphen_place != (text[i] == '-')) return std::nullopt;
-    if (!hyphen_place) digits.push_back(text[i]);
+    if (!hyphen_place) digits[count++] = text[i];
   }
-  return decode_digits(digits);
+  return decode_digits(std::string_view(digits, count));
 }
 
 // Explains why `text` is no identifier in any accepted form.
