@@ -2,6 +2,8 @@
 // value tree, next to nlohmann::json::parse and simdjson's DOM parser of the same bytes as the
 // references, in the same run. BM_ReaderRatios times all three on each payload in turn and
 // prints `vs_nlohmann` (nlohmann time / ours: above 1 is faster) and `vs_simdjson`.
+// BM_RecordReaderRatios does the same for the vault's records read straight from the text (the
+// unlock's reading), against nlohmann::json::parse of the same text.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -14,6 +16,7 @@
 
 #include "core/json/reader.h"
 #include "core/json/tree.h"
+#include "vault/vault_records_json.h"
 
 namespace {
 
@@ -181,6 +184,39 @@ void BM_ReaderRatios(benchmark::State& state) {
   state.counters["peak_rss_mib"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 BENCHMARK(BM_ReaderRatios)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_RecordReaderRatios(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const std::string text = make_payload(static_cast<int>(state.range(0)));
+  double ours = 0;
+  double nlohmann_seconds = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    {
+      auto data = kelvora::vault::read_vault_data_json(std::string_view(text));
+      if (!data.ok()) state.SkipWithError("records failed");
+      benchmark::DoNotOptimize(data);
+    }
+    const auto t1 = Clock::now();
+    {
+      auto value = nlohmann::json::parse(text);
+      benchmark::DoNotOptimize(value);
+    }
+    const auto t2 = Clock::now();
+    ours += std::chrono::duration<double>(t1 - t0).count();
+    nlohmann_seconds += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+  }
+  state.counters["ours_mb_per_s"] =
+      static_cast<double>(text.size()) * static_cast<double>(state.iterations()) / ours / 1e6;
+  state.counters["vs_nlohmann"] = nlohmann_seconds / ours;
+}
+BENCHMARK(BM_RecordReaderRatios)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)
