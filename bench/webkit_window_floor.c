@@ -32,8 +32,11 @@ static void on_report(WebKitUserContentManager* manager, WebKitJavascriptResult*
 }
 
 int main(int argc, char** argv) {
+  /* As src/shell/gtk/render_mode.cpp sets them where GL is software only. */
   if (getenv("LIBGL_ALWAYS_SOFTWARE") != NULL || !g_file_test("/dev/dri", G_FILE_TEST_EXISTS)) {
     setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
+    setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+    setenv("GDK_GL", "disable", 0);
   }
   gtk_init(&argc, &argv);
 

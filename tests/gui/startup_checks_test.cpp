@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
 
 #include "config/app_config.h"
@@ -109,6 +110,19 @@ TEST(RenderModeTest, SoftwareOnlyWhenForcedOrWithoutARenderNode) {
     EXPECT_EQ(gl_is_software_only(c.forced, c.render_node), c.software_only)
         << (c.forced ? std::string(*c.forced) : "(unset)") << " render node " << c.render_node;
   }
+}
+
+TEST(RenderModeTest, SetsOnlyWhatTheUserLeftUnset) {
+  constexpr const char* kept = "KELVORA_TEST_RENDER_KEPT";
+  constexpr const char* added = "KELVORA_TEST_RENDER_ADDED";
+  setenv(kept, "mine", 1);
+  unsetenv(added);
+  const EnvironmentSetting settings[] = {{kept, "1"}, {added, "disable"}};
+  set_unset_environment(settings);
+  EXPECT_STREQ(std::getenv(kept), "mine");
+  EXPECT_STREQ(std::getenv(added), "disable");
+  unsetenv(kept);
+  unsetenv(added);
 }
 
 }  // namespace

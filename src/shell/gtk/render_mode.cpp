@@ -36,8 +36,21 @@ bool software_gl_only_here() {
   return gl_is_software_only(environment("LIBGL_ALWAYS_SOFTWARE"), has_gpu_render_node());
 }
 
+std::span<const EnvironmentSetting> software_gl_settings() {
+  static constexpr EnvironmentSetting SETTINGS[] = {
+      {"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1"},
+      {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"},
+      {"GDK_GL", "disable"},
+  };
+  return SETTINGS;
+}
+
+void set_unset_environment(std::span<const EnvironmentSetting> settings) {
+  for (const auto& setting : settings) setenv(setting.name, setting.value, 0);
+}
+
 void prefer_cpu_painting_without_gpu() {
-  if (software_gl_only_here()) setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
+  if (software_gl_only_here()) set_unset_environment(software_gl_settings());
 }
 
 }  // namespace kelvora::shell
