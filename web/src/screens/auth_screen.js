@@ -41,9 +41,11 @@ export function show_auth_screen() {
   query_one('#authAboutBtn').addEventListener('click', show_about_dialog);
   // Ready for typing; Enter still does nothing here, the button unlocks.
   query_one('#master').focus();
-  // After the screen is painted, in a task of its own, so nothing waiting for that paint waits
-  // for the fonts too.
-  after_next_paint().then(() => setTimeout(prepare_main_view_fonts, 0));
+  // Once the screen is painted and one more frame has passed, in a task of its own, so nothing
+  // that waits for that paint waits for the fonts too.
+  after_next_paint()
+    .then(after_next_paint)
+    .then(() => setTimeout(prepare_main_view_fonts, 0));
 }
 
 function open_vault_view(view) {
@@ -56,9 +58,12 @@ function open_vault_view(view) {
 async function unlock_from_auth_screen() {
   const field = query_one('#master');
   const password = field ? field.value : '';
+  const reply = invoke_command('unlock_vault', { password });
+  // Unless done already: the shell asks for the vault file meanwhile.
+  prepare_main_view_fonts();
   let view;
   try {
-    view = await invoke_command('unlock_vault', { password });
+    view = await reply;
   } catch (error) {
     await show_error(error);
     return;
@@ -101,9 +106,11 @@ async function create_vault_from_prompt() {
     await show_message(t('passErr'));
     return;
   }
+  const reply = invoke_command('create_vault', { password, requireKeyfile: false });
+  prepare_main_view_fonts();
   let view;
   try {
-    view = await invoke_command('create_vault', { password, requireKeyfile: false });
+    view = await reply;
   } catch (error) {
     await show_error(error);
     return;
