@@ -50,9 +50,11 @@ export QT_QPA_PLATFORM=xcb
 unset KELVORA_TEST_SCRIPT
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
-# wait_line FILE PATTERN: the first matching line's "detail", once it is there (60 s at most).
+# wait_line FILE PATTERN: the first matching line's "detail", once it is there (60 s at most, by
+# the clock: on a loaded machine each try takes far longer than its 10 ms sleep).
 wait_line() {
-  for _ in $(seq 6000); do
+  local deadline=$(($(now_ms) + 60000))
+  while [ "$(now_ms)" -lt "$deadline" ]; do
     local line
     line=$(sed -n "s/^TEST \\({\"note\":\"$2\".*\\)$/\\1/p" "$1" 2>/dev/null | head -n 1)
     if [ -n "$line" ]; then jq -r .detail <<<"$line"; return 0; fi
