@@ -137,22 +137,25 @@ SecretText trimmed_copy(std::string_view text) {
   return SecretText(trim_white_space(text));
 }
 
-SecretText to_lower_full(std::string_view text) {
+void append_lower_full(std::string_view text, SecretText& out) {
+  const std::size_t start = out.size();
   // ASCII text has no context rules in the root locale: A-Z become a-z and every other byte
   // stays, which is exactly ICU's result, without its per-call set-up.
   if (std::all_of(text.begin(), text.end(),
                   [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    SecretText lower;
-    lower.resize_for_overwrite(text.size());
+    out.resize_for_overwrite(start + text.size());
+    char* lower = out.data() + start;
     for (std::size_t i = 0; i < text.size(); ++i) {
       const char c = text[i];
-      lower.data()[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+      lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     }
-    return lower;
+    return;
   }
-  SecretText lower;
-  lower.reserve(text.size() + text.size() / 2 + 1);
-  SecretTextSink sink(lower);
+  // Room for the usual growth (a few letters lower to longer forms); grown by doubling, so
+  // appending many texts one after another stays linear.
+  const std::size_t wanted = start + text.size() + text.size() / 2 + 1;
+  if (wanted > out.capacity()) out.reserve(std::max(wanted, out.capacity() * 2));
+  SecretTextSink sink(out);
   // ICU takes int32_t lengths; very long texts go through in pieces cut at character starts.
   constexpr std::size_t kPiece = std::size_t{1} << 30;
   std::size_t pos = 0;
@@ -168,11 +171,17 @@ SecretText to_lower_full(std::string_view text) {
                               sink, nullptr, status);
     if (U_FAILURE(status)) {
       // Only an allocation failure inside ICU gets here; keep the text as it is.
-      lower.assign(text);
-      return lower;
+      out.resize(start);
+      out.append(text);
+      return;
     }
     pos = end;
   }
+}
+
+SecretText to_lower_full(std::string_view text) {
+  SecretText lower;
+  append_lower_full(text, lower);
   return lower;
 }
 

@@ -26,6 +26,8 @@ SecretText trimmed_copy(std::string_view text);
 // The Unicode default full lower-case form (root locale: no Lithuanian or Turkish rules), in a
 // secret buffer since the texts lower-cased here are category names and entry texts.
 SecretText to_lower_full(std::string_view text);
+// The same form appended to `out`, for a caller that keeps many lower-cased texts in one buffer.
+void append_lower_full(std::string_view text, SecretText& out);
 
 // Equal byte length and equal bytes when ASCII A-Z are taken as a-z; no other folding.
 bool ascii_case_insensitive_equal(std::string_view a, std::string_view b);

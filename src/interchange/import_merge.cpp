@@ -19,8 +19,9 @@ Result<void> merge_import(vault::VaultData& data, std::vector<ImportedEntry> ite
   }
   // Each name is lower-cased once; created categories join the index as they are made.
   vault::CategoryNameIndex names(data.categories);
-  // Room for every item to bring a new name, so a merge creating many never rehashes.
-  names.reserve(data.categories.size() + std::min(items.size(), MAX_VAULT_CATEGORIES));
+  // Every name the merge can end with: the vault's, and as many created as the cap allows.
+  names.reserve(std::max(data.categories.size(),
+                         std::min(data.categories.size() + items.size(), MAX_VAULT_CATEGORIES)));
   // One identifier per entry and per created category: drawn in blocks, not one call each.
   BufferedRandomSource random(source);
 
@@ -33,21 +34,20 @@ Result<void> merge_import(vault::VaultData& data, std::vector<ImportedEntry> ite
   for (ImportedEntry& item : items) {
     Uuid category_id;
     if (!item.category.empty()) {
-      SecretText key = to_lower_full(item.category.view());
-      if (const auto found = names.find_lowered(key.view())) {
+      if (const auto found = names.look_up(item.category.view())) {
         category_id = data.categories[*found].id;
       } else {
         if (data.categories.size() >= MAX_VAULT_CATEGORIES) {
           return AppError::message(
               fmt::format("Seife gali būti ne daugiau kaip {} kategorijų", MAX_VAULT_CATEGORIES));
         }
-        // The parsers trim every name, so the lowered key is usually the new name's already,
-        // and a key not found is a name not taken: the item's name becomes the category's.
+        // The parsers trim every name, so the looked-up text is usually the new name's already,
+        // and a name not found is a name not taken: the item's name becomes the category's.
         if (trim_white_space(item.category.view()).size() == item.category.size()) {
           KELVORA_TRY(vault::CategoryNameIndex::check_trimmed_name(item.category.view()));
           KELVORA_TRY_ASSIGN(category_id, new_uuid_v4(random));
           data.categories.push_back(vault::Category{category_id, std::move(item.category)});
-          names.add_lowered(data.categories.size() - 1, std::move(key));
+          names.add_looked_up(data.categories.size() - 1);
         } else {
           KELVORA_TRY_ASSIGN(SecretText name,
                              names.validate(item.category.view(), data.categories, std::nullopt));

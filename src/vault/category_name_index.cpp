@@ -1,19 +1,113 @@
 #include "vault/category_name_index.h"
 
+#include <algorithm>
+#include <bit>
+#include <functional>
+
+#include "core/secure_memory.h"
 #include "core/unicode_text.h"
 #include "vault/entry_editing.h"
 
 namespace kelvora::vault {
 
+namespace {
+
+constexpr std::uint64_t kPositionMask = 0xFFFF'FFFFULL;
+constexpr std::uint64_t kHashMask = ~kPositionMask;
+// A piece of lowered texts: a small block of the secret arena, so pieces are reused across
+// indexes instead of being mapped afresh.
+constexpr std::size_t kPieceBytes = 16 * 1024;
+
+std::uint64_t hash_of(std::string_view lowered) {
+  return std::hash<std::string_view>{}(lowered);
+}
+
+void zero_slots(std::vector<std::uint64_t>& slots) {
+  secure_zero(slots.data(), slots.size() * sizeof(slots[0]));
+}
+
+}  // namespace
+
 CategoryNameIndex::CategoryNameIndex(const std::vector<Category>& categories) {
-  positions_.reserve(categories.size());
+  names_.reserve(categories.size());
+  grow_slots(categories.size());  // never empty, so a probe always has a slot to end on
   for (std::size_t i = 0; i < categories.size(); ++i) add(i, categories[i].name.view());
 }
 
+CategoryNameIndex::~CategoryNameIndex() {
+  zero_slots(slots_);
+}
+
+std::size_t CategoryNameIndex::slot_for(std::string_view lowered, std::uint64_t hash) const {
+  // The table is a power of two in size and never more than half full, so a probe ends.
+  const std::size_t mask = slots_.size() - 1;
+  const std::uint64_t tag = hash & kHashMask;
+  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const std::uint64_t content = slots_[slot];
+    if (content == 0) return slot;
+    if ((content & kHashMask) == tag && names_[(content & kPositionMask) - 1].lowered == lowered) {
+      return slot;
+    }
+  }
+}
+
 std::optional<std::size_t> CategoryNameIndex::find_lowered(std::string_view lowered) const {
-  const auto found = positions_.find(lowered);
-  if (found == positions_.end()) return std::nullopt;
-  return found->second.first;
+  const std::uint64_t content = slots_[slot_for(lowered, hash_of(lowered))];
+  if (content == 0) return std::nullopt;
+  return names_[(content & kPositionMask) - 1].first;
+}
+
+std::optional<std::size_t> CategoryNameIndex::look_up(std::string_view name) {
+  looked_up_.resize(0);  // zeroes the last one, keeps the room
+  append_lower_full(name, looked_up_);
+  if ((names_.size() + 1) * 2 > slots_.size()) grow_slots(names_.size() + 1);
+  looked_up_hash_ = hash_of(looked_up_.view());
+  looked_up_slot_ = slot_for(looked_up_.view(), looked_up_hash_);
+  const std::uint64_t content = slots_[looked_up_slot_];
+  if (content == 0) return std::nullopt;
+  return names_[(content & kPositionMask) - 1].first;
+}
+
+void CategoryNameIndex::add_looked_up(std::size_t index) {
+  names_.push_back(Name{keep(looked_up_.view()), index, 1});
+  slots_[looked_up_slot_] = (looked_up_hash_ & kHashMask) | names_.size();
+}
+
+void CategoryNameIndex::add(std::size_t index, std::string_view name) {
+  if (look_up(name)) {
+    ++names_[(slots_[looked_up_slot_] & kPositionMask) - 1].count;
+  } else {
+    add_looked_up(index);
+  }
+}
+
+void CategoryNameIndex::reserve(std::size_t names) {
+  names_.reserve(names);
+  if (names * 2 > slots_.size()) grow_slots(names);
+}
+
+std::string_view CategoryNameIndex::keep(std::string_view lowered) {
+  if (pieces_.empty() || pieces_.back().capacity() - pieces_.back().size() < lowered.size()) {
+    pieces_.emplace_back();
+    pieces_.back().reserve(std::max(kPieceBytes, lowered.size()));
+  }
+  SecretText& piece = pieces_.back();
+  const std::size_t start = piece.size();
+  piece.append(lowered);  // within its capacity: the piece does not move
+  return piece.view().substr(start);
+}
+
+void CategoryNameIndex::grow_slots(std::size_t names) {
+  std::vector<std::uint64_t> slots(std::max<std::size_t>(16, std::bit_ceil(names * 2)), 0);
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    const std::uint64_t hash = hash_of(names_[i].lowered);
+    std::size_t slot = hash & mask;
+    while (slots[slot] != 0) slot = (slot + 1) & mask;
+    slots[slot] = (hash & kHashMask) | (i + 1);
+  }
+  zero_slots(slots_);
+  slots_.swap(slots);
 }
 
 Result<SecretText> CategoryNameIndex::validate(std::string_view name,
@@ -36,15 +130,15 @@ Result<SecretText> CategoryNameIndex::validate_trimmed(std::string_view trimmed,
                                                        const std::vector<Category>& categories,
                                                        const std::optional<Uuid>& left_out) const {
   KELVORA_TRY(check_trimmed_name(trimmed));
-  const auto found = positions_.find(lowered);
   bool taken = false;
-  if (found != positions_.end()) {
-    const Positions& positions = found->second;
-    if (!left_out || positions.count == 1) {
-      taken = !left_out || categories[positions.first].id != *left_out;
+  const std::uint64_t content = slots_[slot_for(lowered, hash_of(lowered))];
+  if (content != 0) {
+    const Name& found = names_[(content & kPositionMask) - 1];
+    if (!left_out || found.count == 1) {
+      taken = !left_out || categories[found.first].id != *left_out;
     } else {
       // The name is repeated: look for one that is not left out (rare; each is lowered).
-      for (std::size_t i = positions.first; i < categories.size() && !taken; ++i) {
+      for (std::size_t i = found.first; i < categories.size() && !taken; ++i) {
         taken =
             categories[i].id != *left_out && to_lower_full(categories[i].name.view()) == lowered;
       }
@@ -52,24 +146,6 @@ Result<SecretText> CategoryNameIndex::validate_trimmed(std::string_view trimmed,
   }
   if (taken) return AppError::message("Kategorija tokiu pavadinimu jau egzistuoja");
   return SecretText(trimmed);
-}
-
-void CategoryNameIndex::add(std::size_t index, std::string_view name) {
-  add_lowered(index, to_lower_full(name));
-}
-
-void CategoryNameIndex::add_lowered(std::size_t index, SecretText lowered) {
-  // Kept first, so the map's key can view the kept text: one lookup, for new and known names.
-  lowered_.push_back(std::move(lowered));
-  const auto [found, added] = positions_.try_emplace(lowered_.back().view(), Positions{index, 1});
-  if (!added) {
-    ++found->second.count;
-    lowered_.pop_back();
-  }
-}
-
-void CategoryNameIndex::reserve(std::size_t names) {
-  positions_.reserve(names);
 }
 
 }  // namespace kelvora::vault

@@ -108,6 +108,28 @@ TEST(UnicodeTextTest, AsciiTextLowersExactlyAsIcuDoes) {
   }
 }
 
+TEST(UnicodeTextTest, AppendingLowerCasedTextKeepsWhatTheBufferHeld) {
+  const std::string_view texts[] = {
+      "BANKAS",
+      "\xC5\xA0"
+      "EIMA \xC4\x84\xC5\xBD",
+      "ODYSSEUS\xCE\xA3",
+      "\xE2\x84\xAA",
+      "",
+      "x",
+  };
+  // Appended one after another, each growing a buffer sized for none of them.
+  SecretText all;
+  std::string expected;
+  for (int round = 0; round < 40; ++round) {
+    for (const std::string_view text : texts) {
+      append_lower_full(text, all);
+      expected += icu_lower(text);
+    }
+  }
+  EXPECT_EQ(all.view(), expected);
+}
+
 TEST(UnicodeTextTest, CategoryNamesMatchByTheirLowerCaseForms) {
   EXPECT_TRUE(
       category_names_equal("\xC4\x84\xC5\xBD"
