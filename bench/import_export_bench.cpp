@@ -3,6 +3,8 @@
 // the ratios say how far each step is from touching its input once. Sizes 1,000, 10,000 and (for
 // export) 100,000 show whether the cost grows linearly.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -109,6 +111,12 @@ void BM_EncodeJsonExport(benchmark::State& state) {
 
 // 10,000 imported rows naming `range(0)` categories in three spellings each, against the same
 // rows naming 50, in the same run: `ratio_to_50` stays near 1 when matching names is linear.
+long minor_faults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
 std::vector<interchange::ImportedEntry> rows_with_categories(int rows, int categories) {
   std::vector<interchange::ImportedEntry> items;
   items.reserve(static_cast<std::size_t>(rows));
@@ -130,25 +138,48 @@ void BM_MergeImportCategories(benchmark::State& state) {
   const auto categories = static_cast<int>(state.range(0));
   OsRandomSource random;
   SystemClock clock;
+  // Both merges get memory the allocator has touched before. With glibc's default, moving
+  // thresholds, whether the ~4 MB a merge frees goes back to the system (and comes back as
+  // fresh pages next time) depends on where its blocks happened to lie, and one fault of a
+  // fresh page costs as much as merging several rows: either merge could pay ~600 faults the
+  // other does not. Fixed thresholds take that out of the comparison; the faults counters
+  // show it. (This benchmark is registered last, so the others run with the defaults.)
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
   double many = 0;
   double few = 0;
+  long faults[2] = {0, 0};
   for (auto _ : state) {
     double seconds[2] = {0, 0};
     for (const int run : {0, 1}) {
-      auto items = rows_with_categories(rows, run == 0 ? categories : 50);
-      vault::VaultData data;
-      const auto start = Clock::now();
-      auto merged = interchange::merge_import(data, std::move(items), clock, random);
-      const auto end = Clock::now();
-      if (!merged.ok()) state.SkipWithError("merge failed");
-      seconds[run] = std::chrono::duration<double>(end - start).count();
+      // Each measured merge follows an unmeasured one of the same shape, so both meet the heap
+      // as a merge repeated in a running program does: otherwise whichever merge the
+      // allocator happens to serve from fresh pages pays for faulting in ~2.5 MB of entries.
+      for (const bool measured : {false, true}) {
+        auto items = rows_with_categories(rows, run == 0 ? categories : 50);
+        vault::VaultData data;
+        const long faults_before = minor_faults();
+        const auto start = Clock::now();
+        auto merged = interchange::merge_import(data, std::move(items), clock, random);
+        const auto end = Clock::now();
+        if (!merged.ok()) state.SkipWithError("merge failed");
+        if (!measured) continue;
+        faults[run] += minor_faults() - faults_before;
+        seconds[run] = std::chrono::duration<double>(end - start).count();
+      }
     }
     many += seconds[0];
     few += seconds[1];
     state.SetIterationTime(seconds[0]);
   }
-  state.counters["merge_ms"] = many * 1e3 / static_cast<double>(state.iterations());
+  const auto iterations = static_cast<double>(state.iterations());
+  state.counters["merge_ms"] = many * 1e3 / iterations;
   state.counters["ratio_to_50"] = many / few;
+  // Page faults per measured merge, this size and the 50-category reference: a fault of fresh
+  // memory costs as much as merging several rows, so these say whether a ratio moved because
+  // of the work or because of the memory it was given.
+  state.counters["faults"] = static_cast<double>(faults[0]) / iterations;
+  state.counters["faults_50"] = static_cast<double>(faults[1]) / iterations;
 }
 
 // One 8 MB quoted cell with a doubled quote, then 40,000 small quoted cells, against copying
@@ -173,11 +204,6 @@ void BM_CsvLongCellThenQuotedCells(benchmark::State& state) {
   state.counters["ratio_to_copy"] = parse / copy;
 }
 
-BENCHMARK(BM_MergeImportCategories)
-    ->Arg(50)
-    ->Arg(5000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CsvLongCellThenQuotedCells)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyCsvText)->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_ParseCsvImport)->Arg(1000)->Arg(10000);
@@ -185,5 +211,11 @@ BENCHMARK(BM_ParseJsonImport)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_MergeImport)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_EncodeCsvExport)->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_EncodeJsonExport)->Arg(1000)->Arg(10000)->Arg(100000);
+// Last: it fixes the allocator's thresholds for the rest of the process.
+BENCHMARK(BM_MergeImportCategories)
+    ->Arg(50)
+    ->Arg(5000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
