@@ -1,11 +1,13 @@
 // The security health report (rating, reuse map, ages, findings and the written reply) on vaults
 // of 1,000, 10,000 and 100,000 entries, against cloning the same VaultData in the same run.
 // Counters per size: `report_ns_per_entry` and `clone_ns_per_entry` (time divided by entries;
-// both stay flat when the work grows linearly), `ratio_to_clone` (report time / clone time), and
-// `reply_bytes`. The vault mixes strong, weak and shared passwords, old, recent and unknown ages.
+// both stay flat when the work grows linearly), `ratio_to_clone` (report time / clone time),
+// `reply_bytes`, and the report's own `report_cpu_ms` and `faults_per_report`. The vault mixes
+// strong, weak and shared passwords, old, recent and unknown ages.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <chrono>
 #include <string>
@@ -28,6 +30,18 @@ Uuid uuid_of(std::uint64_t n, std::uint8_t tag) {
     id.bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(n >> (8 * i));
   id.bytes[15] = tag;
   return id;
+}
+
+long minor_faults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+double thread_cpu_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 vault::VaultData make_vault(std::size_t entries) {
@@ -69,6 +83,8 @@ void BM_SecurityHealthReport(benchmark::State& state) {
   const auto entries = static_cast<std::size_t>(state.range(0));
   const vault::VaultData data = make_vault(entries);
   double report_seconds = 0;
+  double report_cpu_seconds = 0;
+  long report_faults = 0;
   double clone_seconds = 0;
   std::size_t reply_bytes = 0;
   for (auto _ : state) {
@@ -78,12 +94,16 @@ void BM_SecurityHealthReport(benchmark::State& state) {
     const auto clone_end = SteadyClock::now();
     copy = {};
 
+    const long faults_before = minor_faults();
+    const double cpu_before = thread_cpu_seconds();
     const auto report_start = SteadyClock::now();
     const passwords::SecurityHealthReport report =
         passwords::build_security_health_report(data, kNow);
     SecretText reply = passwords::write_security_health_report(report);
     benchmark::DoNotOptimize(reply.data());
     const auto report_end = SteadyClock::now();
+    report_cpu_seconds += thread_cpu_seconds() - cpu_before;
+    report_faults += minor_faults() - faults_before;
 
     const double report_time = std::chrono::duration<double>(report_end - report_start).count();
     state.SetIterationTime(report_time);
@@ -96,6 +116,12 @@ void BM_SecurityHealthReport(benchmark::State& state) {
   state.counters["clone_ns_per_entry"] = clone_seconds * 1e9 / n;
   state.counters["ratio_to_clone"] = report_seconds / clone_seconds;
   state.counters["reply_bytes"] = static_cast<double>(reply_bytes);
+  // The report's own processor time and page faults per report: on a loaded machine these
+  // move far less than the wall-clock time.
+  state.counters["report_cpu_ms"] =
+      report_cpu_seconds * 1e3 / static_cast<double>(state.iterations());
+  state.counters["faults_per_report"] =
+      static_cast<double>(report_faults) / static_cast<double>(state.iterations());
   // The process's peak so far (sizes run in ascending order, so it is this size's peak).
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
