@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <exception>
+#include <thread>
+
 #include "platform/system_error.h"
 #include "vault/key_derivation.h"
 #include "vault/vault_crypto.h"
@@ -23,22 +26,70 @@ constexpr RecoveryCopy kRecoveryCopies[] = {
 
 }  // namespace
 
+DerivedKeys::Inputs DerivedKeys::inputs_of(const HeaderParameters& params, bool requires_keyfile) {
+  return Inputs{params.salt, params.memory_kib, params.iterations, params.lanes, requires_keyfile};
+}
+
+// A derivation on its own thread. The thread writes only `outcome`, read after the join.
+struct DerivedKeys::Running {
+  Inputs inputs;
+  std::optional<Result<Key32>> outcome;
+  std::exception_ptr failure;
+  std::thread worker;
+};
+
+DerivedKeys::DerivedKeys() = default;
+
+DerivedKeys::~DerivedKeys() {
+  finish_running();
+}
+
+void DerivedKeys::finish_running() noexcept {
+  if (running_ && running_->worker.joinable()) running_->worker.join();
+}
+
+void DerivedKeys::start(const ReadVaultHeader& read, const SecretText& password,
+                        const std::optional<std::string>& keyfile_path) {
+  if (running_) return;
+  try {
+    auto running = std::make_unique<Running>();
+    running->inputs = inputs_of(read.params, read.header.requires_keyfile);
+    running->worker = std::thread([slot = running.get(), secret = password.clone(),
+                                   path = keyfile_path, params = read.params,
+                                   requires_keyfile = read.header.requires_keyfile]() mutable {
+      try {
+        slot->outcome.emplace(
+            derive_vault_key(std::move(secret), std::move(path), requires_keyfile, params));
+      } catch (...) {
+        slot->failure = std::current_exception();
+      }
+    });
+    running_ = std::move(running);
+  } catch (const std::exception&) {
+    // No thread (or no memory for one): key_for derives the key itself.
+  }
+}
+
+Result<const Key32*> DerivedKeys::keep(Inputs inputs, Result<Key32> derived) {
+  KELVORA_TRY_ASSIGN(Key32 key, std::move(derived));
+  derived_.push_back(Derived{std::move(inputs), std::move(key)});
+  return &derived_.back().key;
+}
+
 Result<const Key32*> DerivedKeys::key_for(const ParsedVaultFile& parsed, const SecretText& password,
                                           const std::optional<std::string>& keyfile_path) {
-  const HeaderParameters& params = parsed.params;
-  const bool requires_keyfile = parsed.header.requires_keyfile;
+  Inputs inputs = inputs_of(parsed.params, parsed.header.requires_keyfile);
   for (const Derived& known : derived_) {
-    if (known.salt == params.salt && known.memory_kib == params.memory_kib &&
-        known.iterations == params.iterations && known.lanes == params.lanes &&
-        known.requires_keyfile == requires_keyfile) {
-      return &known.key;
-    }
+    if (known.inputs == inputs) return &known.key;
   }
-  KELVORA_TRY_ASSIGN(Key32 key,
-                     derive_vault_key(password.clone(), keyfile_path, requires_keyfile, params));
-  derived_.push_back(Derived{params.salt, params.memory_kib, params.iterations, params.lanes,
-                             requires_keyfile, std::move(key)});
-  return &derived_.back().key;
+  if (running_ && running_->inputs == inputs) {
+    finish_running();
+    const std::unique_ptr<Running> done = std::move(running_);
+    if (done->failure) std::rethrow_exception(done->failure);
+    return keep(std::move(inputs), std::move(*done->outcome));
+  }
+  return keep(std::move(inputs), derive_vault_key(password.clone(), keyfile_path,
+                                                  parsed.header.requires_keyfile, parsed.params));
 }
 
 Result<OpenedVault> open_vault_image(SecretBytes& image, DerivedKeys& keys,

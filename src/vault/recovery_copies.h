@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,21 +24,46 @@ namespace kelvora::vault {
 // decryption, not a second key derivation.
 class DerivedKeys {
  public:
+  DerivedKeys();
+  DerivedKeys(const DerivedKeys&) = delete;
+  DerivedKeys& operator=(const DerivedKeys&) = delete;
+  // Waits for a derivation still running.
+  ~DerivedKeys();
+
+  // Starts deriving the key for `read` on a thread of its own, from copies of the password and
+  // keyfile path, so that work not needing the key (reading the file whole) runs meanwhile. The
+  // first key_for with the same values takes its outcome, error included; without a thread it
+  // derives there as it would without this call.
+  void start(const ReadVaultHeader& read, const SecretText& password,
+             const std::optional<std::string>& keyfile_path);
+
   // The key for `parsed`, derived from copies of the password and keyfile path when no earlier
   // key was derived for the same values.
   Result<const Key32*> key_for(const ParsedVaultFile& parsed, const SecretText& password,
                                const std::optional<std::string>& keyfile_path);
 
  private:
-  struct Derived {
+  // The header values a key depends on besides the password and keyfile.
+  struct Inputs {
     std::vector<std::uint8_t> salt;
     std::uint32_t memory_kib = 0;
     std::uint32_t iterations = 0;
     std::uint32_t lanes = 0;
     bool requires_keyfile = false;
+    bool operator==(const Inputs&) const = default;
+  };
+  struct Derived {
+    Inputs inputs;
     Key32 key;
   };
+  struct Running;
+
+  static Inputs inputs_of(const HeaderParameters& params, bool requires_keyfile);
+  Result<const Key32*> keep(Inputs inputs, Result<Key32> derived);
+  void finish_running() noexcept;
+
   std::vector<Derived> derived_;
+  std::unique_ptr<Running> running_;
 };
 
 // Opens one file image with a key from `keys` (the password and keyfile path are only copied).

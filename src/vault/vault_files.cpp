@@ -114,7 +114,7 @@ Result<OpenedVault> open_vault_candidate(std::span<const std::uint8_t> image, Se
   return OpenedVault{std::move(parsed->header), std::move(key), std::move(data)};
 }
 
-Result<bool> read_vault_header(const std::string& vault_path) {
+Result<ReadVaultHeader> read_vault_file_header(const std::string& vault_path) {
   // Only the prefix and the header are read: a file that is not a vault is refused after its
   // first bytes, whatever its size.
   platform::RegularFile file;
@@ -140,7 +140,11 @@ Result<bool> read_vault_header(const std::string& vault_path) {
   }
   // A file that shrank since it was opened no longer holds its declared header.
   if (count < header_bytes.size()) return AppError::message("Sugadinta seifo antraštė");
-  KELVORA_TRY_ASSIGN(const ReadVaultHeader read, read_stored_vault_header(header_bytes));
+  return read_stored_vault_header(header_bytes);
+}
+
+Result<bool> read_vault_header(const std::string& vault_path) {
+  KELVORA_TRY_ASSIGN(const ReadVaultHeader read, read_vault_file_header(vault_path));
   return read.header.requires_keyfile;
 }
 
@@ -191,7 +195,11 @@ Result<VaultSession> open_vault(FileOperations& files, std::string vault_path, S
   KELVORA_TRY_ASSIGN(VaultLock lock, VaultLock::acquire(vault_path));
 
   // The key derived for V serves the copies beside it too when they share its header values.
+  // Its derivation needs only V's header: it starts at once and runs while V is read whole.
   DerivedKeys keys;
+  if (const auto header = read_vault_file_header(vault_path); header.ok()) {
+    keys.start(header.value(), password, keyfile_path);
+  }
   Result<OpenedVault> primary = AppError::message({});
   {
     // Read once and decrypted where it lies; released (wiped) as soon as the records are read.

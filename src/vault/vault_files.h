@@ -14,6 +14,7 @@
 #include "core/result.h"
 #include "core/secret_buffer.h"
 #include "vault/file_operations.h"
+#include "vault/vault_file_layout.h"
 #include "vault/vault_header.h"
 #include "vault/vault_records.h"
 #include "vault/vault_session.h"
@@ -80,6 +81,8 @@ Result<VaultSession> open_vault(std::string vault_path, SecretText password,
 // Whether the vault at `vault_path` needs a keyfile, read from its header alone: no lock, no
 // key derivation, no decryption.
 Result<bool> read_vault_header(const std::string& vault_path);
+// The same read, giving the whole header and its parameters.
+Result<ReadVaultHeader> read_vault_file_header(const std::string& vault_path);
 
 // Parses one file image and opens it with the password (consumed and wiped) and keyfile.
 Result<OpenedVault> open_vault_candidate(std::span<const std::uint8_t> image, SecretText password,

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "fault_injecting_files.h"
 #include "test_paths.h"
+#include "vault/vault_crypto.h"
 #include "vault/vault_files.h"
 #include "vault/verified_save.h"
 #include "vault_fixtures.h"
@@ -173,6 +175,72 @@ TEST_F(RecoveryCopies, OpeningTheBackupItselfClobbersNothing) {
     }
   }
   EXPECT_EQ(kept, 2u);
+}
+
+// A key started from a header is taken, error included, only by the file whose header has the
+// same values; any other file gets a key derived for its own header.
+TEST_F(RecoveryCopies, AKeyStartedEarlyServesOnlyTheSameHeaderValues) {
+  create_at(path());
+  create_at(path(".bak"));  // same password, its own salt
+  const auto vault_image = read_bytes(path());
+  const auto other_image = read_bytes(path(".bak"));
+  auto vault_file = parse_vault_file(vault_image);
+  auto other_file = parse_vault_file(other_image);
+  ASSERT_TRUE(vault_file.ok() && other_file.ok());
+  auto vault_header = read_vault_file_header(path());
+  ASSERT_TRUE(vault_header.ok()) << error_text(vault_header.error());
+  const auto opens = [](const ParsedVaultFile& file, const Key32& key) {
+    return decrypt_vault_data(file.payload, file.header_bytes, file.params.nonce, key).ok();
+  };
+
+  DerivedKeys keys;
+  keys.start(*vault_header, SecretText("teisingas"), std::nullopt);
+  auto other_key = keys.key_for(*other_file, SecretText("teisingas"), std::nullopt);
+  ASSERT_TRUE(other_key.ok()) << error_text(other_key.error());
+  EXPECT_TRUE(opens(*other_file, **other_key));
+  // The started derivation's password, not this one, made the key.
+  auto vault_key = keys.key_for(*vault_file, SecretText("kitas"), std::nullopt);
+  ASSERT_TRUE(vault_key.ok()) << error_text(vault_key.error());
+  EXPECT_TRUE(opens(*vault_file, **vault_key));
+
+  // A failed derivation is handed out once, then derived again with what key_for is given.
+  const std::string keyfile = path(".key");
+  write_bytes(keyfile, std::vector<std::uint8_t>(32, 0xAB));
+  const std::string keyed = path(".keyed");
+  auto created =
+      create_vault_file(keyed, SecretText("teisingas"), keyfile, true, random_, clock_, kCheap);
+  ASSERT_TRUE(created.ok()) << error_text(created.error());
+  const auto keyed_image = read_bytes(keyed);
+  auto keyed_file = parse_vault_file(keyed_image);
+  auto keyed_header = read_vault_file_header(keyed);
+  ASSERT_TRUE(keyed_file.ok() && keyed_header.ok());
+  DerivedKeys keyed_keys;
+  keyed_keys.start(*keyed_header, SecretText("teisingas"), std::nullopt);
+  auto refused = keyed_keys.key_for(*keyed_file, SecretText("teisingas"), keyfile);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(error_text(refused.error()), "Reikalingas raktinis failas");
+  auto derived = keyed_keys.key_for(*keyed_file, SecretText("teisingas"), keyfile);
+  ASSERT_TRUE(derived.ok()) << error_text(derived.error());
+  EXPECT_TRUE(opens(*keyed_file, **derived));
+}
+
+// The key derivation starts from the header read before the whole file; when the whole read
+// gives another vault (the file was replaced meanwhile), that vault opens with its own key.
+TEST_F(RecoveryCopies, AVaultReplacedWhileItIsReadOpensWithItsOwnKey) {
+  create_at(path());
+  create_at(path(".bak"));
+  {
+    auto other = open_vault(path(".bak"), SecretText("teisingas"), std::nullopt, random_);
+    ASSERT_TRUE(other.ok());
+    other->vault_data = testing::marked_data("pakeistas");
+    ASSERT_TRUE(save_vault(*other, random_).ok());
+  }
+  testing::FaultInjectingFileOperations files;
+  files.substitute_read(1, read_bytes(path(".bak")));
+  auto opened = open_vault(files, path(), SecretText("teisingas"), std::nullopt, random_);
+  ASSERT_TRUE(opened.ok()) << error_text(opened.error());
+  EXPECT_EQ(opened->header.salt, parse_vault_file(read_bytes(path(".bak")))->header.salt);
+  EXPECT_EQ(testing::content_of(path(".bak"), opened->vault_key), "pakeistas");
 }
 
 }  // namespace
