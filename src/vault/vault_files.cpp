@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "core/uuid.h"
 #include "platform/bounded_read.h"
+#include "platform/large_pages.h"
 #include "platform/system_error.h"
 #include "vault/key_derivation.h"
 #include "vault/payload_encryption.h"
@@ -77,6 +78,8 @@ Result<void> read_vault_file_into(const std::string& path, SecretBytes& content)
   } catch (const std::bad_alloc&) {
     return AppError::io_code(ENOMEM);
   }
+  // Filled once, decrypted where it lies: tens of MiB at the largest vaults.
+  platform::advise_huge_pages(content.data(), content.size());
   std::size_t count = 0;
   if (const int code = file.read_up_to(content.data(), content.size(), count); code != 0) {
     content.resize(0);

@@ -9,6 +9,7 @@
 #include "core/json/record_reader.h"
 #include "core/timestamp.h"
 #include "core/uuid.h"
+#include "platform/large_pages.h"
 
 namespace kelvora::vault {
 namespace {
@@ -166,6 +167,8 @@ class KeptRecords {
     } catch (const std::bad_alloc&) {
       // Only a hint: the list then grows as it is read.
     }
+    // Tens of MiB at the largest vaults, all touched once as the entries are read.
+    platform::advise_huge_pages(data_.entries.data(), data_.entries.capacity() * sizeof(Entry));
   }
   static constexpr Texts kTexts = Texts::Keep;
   VaultData& data() { return data_; }
