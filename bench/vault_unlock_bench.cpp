@@ -1,13 +1,17 @@
 // Unlocking a vault file (reading it, key derivation, decryption, reading the records) against the
 // bare Argon2id derivation at the same costs, measured in the same run. The counter
 // `ratio_to_derivation` is the total unlock time divided by the total time of bare derivations
-// interleaved with the unlocks (target: at most 1.10 at 10,000 entries with the default costs);
+// interleaved with the unlocks (targets with the default costs: at most 1.05 at 10,000 entries, at
+// most the derivation + 250 ms at 100,000);
 // `peak_rss_growth_kib` is how far one unlock raises the resident set above what the process
-// held before it (measured in a forked child).
+// held before it (measured in a forked child); `faults_over_derivation` is how many more minor page
+// faults an unlock takes than a bare derivation (all threads), a count the machine's load does not
+// change.
 //
 // KELVORA_BENCH_ARGON2="memoryKib,iterations,lanes" overrides the default costs 65536,3,4.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -54,6 +58,14 @@ VaultData generated_data(std::size_t entries, RandomSource& random) {
 
 HeaderParameters bench_params() {
   return validate_vault_header(bench_header()).value();
+}
+
+// Minor page faults of the whole process so far (every thread's): a count the machine's load
+// does not change, unlike the times.
+double minor_faults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt);
 }
 
 double derive_once_seconds() {
@@ -135,8 +147,13 @@ void BM_Unlock(benchmark::State& state) {
   // touch both sides of the ratio alike.
   double unlock_total = 0;
   double derive_total = 0;
+  double unlock_faults = 0;
+  double derive_faults = 0;
   for (auto _ : state) {
+    const double before_derivation = minor_faults();
     derive_total += derive_once_seconds();
+    const double before_unlock = minor_faults();
+    derive_faults += before_unlock - before_derivation;
     const auto start = SteadyClock::now();
     auto opened = unlock(file);
     if (!opened.ok() || opened->vault_data.entries.size() != entries) {
@@ -145,6 +162,7 @@ void BM_Unlock(benchmark::State& state) {
     }
     opened = AppError::message({});  // release (and wipe) inside the timed region
     const double seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
+    unlock_faults += minor_faults() - before_unlock;
     state.SetIterationTime(seconds);
     unlock_total += seconds;
   }
@@ -153,6 +171,8 @@ void BM_Unlock(benchmark::State& state) {
   state.counters["file_kib"] = static_cast<double>(image.size()) / 1024.0;
   state.counters["derivation_ms"] = derive_total / iterations * 1000.0;
   state.counters["ratio_to_derivation"] = unlock_total / derive_total;
+  state.counters["derivation_faults"] = derive_faults / iterations;
+  state.counters["faults_over_derivation"] = (unlock_faults - derive_faults) / iterations;
   const long growth = unlock_peak_growth_kib(file);
   state.counters["peak_rss_growth_kib"] = static_cast<double>(growth);
   // Less the derivation's memory block, against the file's size.
