@@ -97,9 +97,7 @@ void BM_SecurityHealthReport(benchmark::State& state) {
     const long faults_before = minor_faults();
     const double cpu_before = thread_cpu_seconds();
     const auto report_start = SteadyClock::now();
-    const passwords::SecurityHealthReport report =
-        passwords::build_security_health_report(data, kNow);
-    SecretText reply = passwords::write_security_health_report(report);
+    SecretText reply = passwords::write_security_health_reply(data, kNow);
     benchmark::DoNotOptimize(reply.data());
     const auto report_end = SteadyClock::now();
     report_cpu_seconds += thread_cpu_seconds() - cpu_before;

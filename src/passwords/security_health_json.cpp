@@ -94,9 +94,10 @@ void write_security_finding(json::Writer& writer, const SecurityFinding& finding
   writer.end_object();
 }
 
-SecretText write_security_health_report(const SecurityHealthReport& report) {
-  json::Writer writer;
-  writer.reserve(expected_size(report));
+namespace {
+
+// Everything before the first finding, the findings array opened.
+void write_report_head(json::Writer& writer, const SecurityHealthReport& report) {
   writer.begin_object();
   write_counter(writer, "totalEntries", report.total_entries);
   write_counter(writer, "entriesWithPassword", report.entries_with_password);
@@ -110,10 +111,42 @@ SecretText write_security_health_report(const SecurityHealthReport& report) {
   write_counter(writer, "score", report.score);
   writer.key("findings");
   writer.begin_array();
-  for (const SecurityFinding& finding : report.findings) write_security_finding(writer, finding);
+}
+
+void write_report_tail(json::Writer& writer) {
   writer.end_array();
   writer.end_object();
+}
+
+}  // namespace
+
+SecretText write_security_health_report(const SecurityHealthReport& report) {
+  json::Writer writer;
+  writer.reserve(expected_size(report));
+  write_report_head(writer, report);
+  for (const SecurityFinding& finding : report.findings) write_security_finding(writer, finding);
+  write_report_tail(writer);
   return writer.take();
+}
+
+SecretText write_security_health_reply(const vault::VaultData& data, Timestamp now) {
+  class Write final : public SecurityFindingSink {
+   public:
+    void counters(const SecurityHealthReport& counters, std::size_t finding_count,
+                  std::size_t finding_text_bytes, std::size_t reason_count) override {
+      writer.reserve(kReportFixedBytes + finding_count * kFindingFixedBytes +
+                     reason_count * kReasonBytes + finding_text_bytes);
+      write_report_head(writer, counters);
+    }
+    void finding(const SecurityFinding& finding) override {
+      write_security_finding(writer, finding);
+    }
+    json::Writer writer;
+  };
+  Write write;
+  make_security_health_report(data, now, write);
+  write_report_tail(write.writer);
+  return write.writer.take();
 }
 
 }  // namespace kelvora::passwords

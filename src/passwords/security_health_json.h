@@ -11,6 +11,10 @@ namespace kelvora::passwords {
 // are entry texts: a secret buffer, so any growth wipes the copy it leaves).
 SecretText write_security_health_report(const SecurityHealthReport& report);
 
+// The reply of the report of `data` at `now`, each finding written as it is made, none kept:
+// the same text as write_security_health_report of build_security_health_report.
+SecretText write_security_health_reply(const vault::VaultData& data, Timestamp now);
+
 // One finding object; absent values are written as null, never left out.
 void write_security_finding(json::Writer& writer, const SecurityFinding& finding);
 void write_password_strength(json::Writer& writer, PasswordStrength strength);

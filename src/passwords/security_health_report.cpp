@@ -101,63 +101,46 @@ std::string_view finding_type_text(FindingType type) {
   return "weak";
 }
 
-SecurityHealthReport build_security_health_report(const vault::VaultData& data, Timestamp now) {
+void make_security_health_report(const vault::VaultData& data, Timestamp now,
+                                 SecurityFindingSink& sink) {
   SecurityHealthReport report;
   report.total_entries = data.entries.size();
+  const CategoryNames names = first_category_names(data);
 
+  // Per rated entry: its rating, its group's size (a map node, which stays put) and the bytes
+  // of the texts a finding of it copies.
+  struct Rated {
+    const std::uint64_t* group_size;
+    std::size_t text_bytes;
+    PasswordRating rating;
+  };
+  std::vector<Rated> rated;
+  rated.reserve(data.entries.size());
   ReuseMap reuse;
   reuse.reserve(data.entries.size());
-  for (const vault::Entry& entry : data.entries) {
-    if (!entry.password.empty()) ++reuse[entry.password.view()];
-  }
-  for (const auto& [password, count] : reuse) {
-    report.entries_with_password += count;
-    if (count >= 2) {
-      ++report.reused_group_count;
-      report.reused_entry_count += count;
-    }
-  }
-
-  // Rate every password first, so that the findings vector is reserved at its exact size (at
-  // 100,000 entries its growth copies cost as much as the rating).
-  std::vector<PasswordRating> ratings;
-  ratings.reserve(data.entries.size());
-  std::size_t finding_count = report.reused_entry_count;
-  for (const vault::Entry& entry : data.entries) {
-    if (entry.password.empty()) continue;
-    ratings.push_back(
-        rate_password(entry.password.view(), entry.title.view(), entry.username.view()));
-    const PasswordStrength strength = ratings.back().strength;
-    if (strength == PasswordStrength::VeryWeak || strength == PasswordStrength::Weak) {
-      ++finding_count;
-    }
-    if (entry.password_changed_at &&
-        whole_seconds_between(*entry.password_changed_at, now) > kOldPasswordAgeSeconds) {
-      ++finding_count;
-    }
-  }
-  report.findings.reserve(finding_count);
-
-  const CategoryNames names = first_category_names(data);
   std::uint64_t penalty = 0;
-  const PasswordRating* next_rating = ratings.data();
+  std::size_t finding_count = 0;
+  std::size_t text_bytes = 0;
+  std::size_t reason_count = 0;
   for (const vault::Entry& entry : data.entries) {
     if (entry.password.empty()) continue;
-
-    const PasswordRating& rating = *next_rating++;
+    std::uint64_t& group_size = ++reuse[entry.password.view()];
+    const auto category = names.find(entry.category_id);
+    const std::size_t bytes = entry.title.size() + entry.username.size() +
+                              (category != names.end() ? category->second.size() : 0);
+    rated.push_back(
+        Rated{&group_size, bytes,
+              rate_password(entry.password.view(), entry.title.view(), entry.username.view())});
+    const PasswordRating& rating = rated.back().rating;
     switch (rating.strength) {
       case PasswordStrength::VeryWeak:
-      case PasswordStrength::Weak: {
-        const bool very_weak = rating.strength == PasswordStrength::VeryWeak;
+      case PasswordStrength::Weak:
         ++report.weak_count;
-        penalty += very_weak ? kPenaltyVeryWeak : kPenaltyWeak;
-        SecurityFinding finding = finding_for(entry, names, FindingType::Weak,
-                                              very_weak ? Severity::Critical : Severity::Warning);
-        finding.strength = rating.strength;
-        finding.reasons = rating.reasons;
-        report.findings.push_back(std::move(finding));
+        penalty += rating.strength == PasswordStrength::VeryWeak ? kPenaltyVeryWeak : kPenaltyWeak;
+        ++finding_count;
+        text_bytes += bytes;
+        reason_count += rating.reasons.size();
         break;
-      }
       case PasswordStrength::Reasonable:
         ++report.reasonable_count;
         penalty += kPenaltyReasonable;
@@ -166,34 +149,76 @@ SecurityHealthReport build_security_health_report(const vault::VaultData& data, 
         ++report.strong_count;
         break;
     }
-
-    const auto shared = reuse.find(entry.password.view());
-    const std::uint64_t group_size = shared != reuse.end() ? shared->second : 1;
-    if (group_size >= 2) {
-      penalty += kPenaltyReused;
-      SecurityFinding finding = finding_for(entry, names, FindingType::Reused, Severity::Critical);
-      finding.reused_group_size = group_size;
-      report.findings.push_back(std::move(finding));
-    }
-
     if (!entry.password_changed_at) {
       ++report.unknown_age_count;
-    } else {
-      const std::int64_t age = whole_seconds_between(*entry.password_changed_at, now);
-      if (age > kOldPasswordAgeSeconds) {
-        ++report.old_count;
-        SecurityFinding finding = finding_for(entry, names, FindingType::Old, Severity::Info);
-        finding.age_days = age / kSecondsPerDay;
-        report.findings.push_back(std::move(finding));
-      }
+    } else if (whole_seconds_between(*entry.password_changed_at, now) > kOldPasswordAgeSeconds) {
+      ++report.old_count;
+      ++finding_count;
+      text_bytes += bytes;
     }
   }
-
+  for (const auto& [password, count] : reuse) {
+    report.entries_with_password += count;
+    if (count >= 2) {
+      ++report.reused_group_count;
+      report.reused_entry_count += count;
+    }
+  }
+  for (const Rated& r : rated) {
+    if (*r.group_size >= 2) text_bytes += r.text_bytes;
+  }
+  finding_count += report.reused_entry_count;
+  penalty += kPenaltyReused * report.reused_entry_count;
   if (report.entries_with_password != 0) {
     const std::uint64_t average = penalty / report.entries_with_password;
     report.score = static_cast<std::uint8_t>(100 - std::min<std::uint64_t>(100, average));
   }
-  return report;
+  sink.counters(report, finding_count, text_bytes, reason_count);
+
+  // Each entry's findings in their order: weak, reused, old.
+  const Rated* next = rated.data();
+  for (const vault::Entry& entry : data.entries) {
+    if (entry.password.empty()) continue;
+    const Rated& current = *next++;
+    const PasswordStrength strength = current.rating.strength;
+    if (strength == PasswordStrength::VeryWeak || strength == PasswordStrength::Weak) {
+      SecurityFinding finding = finding_for(
+          entry, names, FindingType::Weak,
+          strength == PasswordStrength::VeryWeak ? Severity::Critical : Severity::Warning);
+      finding.strength = strength;
+      finding.reasons = current.rating.reasons;
+      sink.finding(finding);
+    }
+    if (*current.group_size >= 2) {
+      SecurityFinding finding = finding_for(entry, names, FindingType::Reused, Severity::Critical);
+      finding.reused_group_size = *current.group_size;
+      sink.finding(finding);
+    }
+    if (entry.password_changed_at) {
+      const std::int64_t age = whole_seconds_between(*entry.password_changed_at, now);
+      if (age > kOldPasswordAgeSeconds) {
+        SecurityFinding finding = finding_for(entry, names, FindingType::Old, Severity::Info);
+        finding.age_days = age / kSecondsPerDay;
+        sink.finding(finding);
+      }
+    }
+  }
+}
+
+SecurityHealthReport build_security_health_report(const vault::VaultData& data, Timestamp now) {
+  class Keep final : public SecurityFindingSink {
+   public:
+    void counters(const SecurityHealthReport& counters, std::size_t finding_count,
+                  std::size_t /*finding_text_bytes*/, std::size_t /*reason_count*/) override {
+      report = counters;
+      report.findings.reserve(finding_count);
+    }
+    void finding(const SecurityFinding& finding) override { report.findings.push_back(finding); }
+    SecurityHealthReport report;
+  };
+  Keep keep;
+  make_security_health_report(data, now, keep);
+  return std::move(keep.report);
 }
 
 }  // namespace kelvora::passwords

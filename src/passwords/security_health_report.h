@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -53,8 +54,25 @@ inline constexpr std::int64_t kOldPasswordAgeSeconds = 31622399;
 // now - then in whole seconds, rounded toward zero (negative when `then` is later).
 std::int64_t whole_seconds_between(Timestamp then, Timestamp now);
 
+// Receives a report as it is made: first the counters (with how many findings follow, how many
+// bytes their texts hold and how many reasons they list, for a writer to reserve), then every
+// finding in report order.
+class SecurityFindingSink {
+ public:
+  virtual ~SecurityFindingSink() = default;
+  virtual void counters(const SecurityHealthReport& counters, std::size_t finding_count,
+                        std::size_t finding_text_bytes, std::size_t reason_count) = 0;
+  virtual void finding(const SecurityFinding& finding) = 0;
+};
+
 // Rates every non-empty password of `data`, finds shared passwords through one hash map over
-// the borrowed password texts, and measures every age against `now`. Linear in the entries.
+// the borrowed password texts, and measures every age against `now`: one pass over the
+// entries for the counters, one more for the findings, which go to `sink` one by one instead
+// of being kept. Linear in the entries.
+void make_security_health_report(const vault::VaultData& data, Timestamp now,
+                                 SecurityFindingSink& sink);
+
+// The same report with its findings kept in `findings`.
 SecurityHealthReport build_security_health_report(const vault::VaultData& data, Timestamp now);
 
 // "info" / "warning" / "critical"; "weak" / "reused" / "old".

@@ -68,13 +68,11 @@ Result<SecretText> run_generate_passphrase(CommandContext& context, json::Value&
 }
 
 Result<SecretText> run_security_health_report(CommandContext& context, json::Value& /*payload*/) {
-  // The access holds the session mutex until this returns: the report borrows the entries'
-  // texts and is written out before they can change.
+  // The access holds the session mutex until this returns: the findings borrow the entries'
+  // texts and are written out as they are made, before the texts can change.
   KELVORA_TRY_ASSIGN(vault::SessionAccess access, vault::with_session(context.state.session));
   const Timestamp now = context.host.clock().now();
-  const passwords::SecurityHealthReport report =
-      passwords::build_security_health_report(access->vault_data, now);
-  return passwords::write_security_health_report(report);
+  return passwords::write_security_health_reply(access->vault_data, now);
 }
 
 }  // namespace kelvora::shell

@@ -207,6 +207,35 @@ TEST_F(HealthFixture, ReplyIsWrittenInKeyOrder) {
       R"("findingType":"old","severity":"info","strength":null,"ageDays":367,)"
       R"("reusedGroupSize":null,"reasons":[]}]})";
   EXPECT_EQ(write_security_health_report(report()).view(), expected);
+  EXPECT_EQ(write_security_health_reply(data_, kNow).view(), expected);
+}
+
+TEST_F(HealthFixture, TheStreamedReplyIsTheReportWrittenWhole) {
+  // Every kind of finding, shared groups of several sizes, unknown and future ages, missing
+  // and repeated category ids, texts that need escaping: the reply written as the findings
+  // are made equals the kept report written out.
+  add_category(1, "Darbas");
+  add_category(2, "Bankai \"B\"\n");
+  add_category(1, "Antras vardas");  // a repeated id: the first one names it
+  const std::string_view passwords[] = {"password",
+                                        kStrong,
+                                        "Qwe",
+                                        "abcdefghijklmn",
+                                        "",
+                                        "Zq7!Bendras-Slaptazodis",
+                                        "11111111111111111111"};
+  for (int i = 0; i < 400; ++i) {
+    const std::int64_t days = i % 4 == 0 ? 400 : i % 4 == 1 ? 10 : -30;
+    const auto changed = i % 5 == 0
+                             ? std::nullopt
+                             : std::optional<Timestamp>(Timestamp{kNow.seconds - days * kDay, 0});
+    add(std::string(passwords[i % 7]) + (i % 3 == 0 ? "" : std::to_string(i % 11)), changed,
+        i % 2 == 0 ? "Pa\xC5\xA1tas \"" + std::to_string(i) + "\"" : "Mail",
+        static_cast<std::uint8_t>(i % 4));
+  }
+  const SecretText whole = write_security_health_report(report());
+  const SecretText streamed = write_security_health_reply(data_, kNow);
+  EXPECT_EQ(streamed.view(), whole.view());
 }
 
 // The lowered and normalised copies of a password are zeroed before their memory goes back.
