@@ -215,7 +215,7 @@ void BM_VerifiedSave(benchmark::State& state) {
 
     const double faults_before_reference = thread_page_faults();
     const auto reference_start = SteadyClock::now();
-    if (!minimum_file_work(path, encoded->bytes, session.vault_key)) {
+    if (!minimum_file_work(path, encoded->bytes.span(), session.vault_key)) {
       state.SkipWithError("reference file work failed");
       break;
     }

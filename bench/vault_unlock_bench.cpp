@@ -82,9 +82,9 @@ const std::vector<std::uint8_t>& vault_image(std::size_t entries) {
     OsRandomSource random;
     const Key32 key =
         derive_vault_key(SecretText(kPassword), std::nullopt, false, bench_params()).value();
-    image = encode_vault_file(bench_header(), key, generated_data(entries, random), random)
-                .value()
-                .bytes;
+    const auto encoded =
+        encode_vault_file(bench_header(), key, generated_data(entries, random), random).value();
+    image.assign(encoded.bytes.data(), encoded.bytes.data() + encoded.bytes.size());
   }
   return image;
 }

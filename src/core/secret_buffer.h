@@ -42,6 +42,17 @@ class SecretBuffer {
 
   SecretBuffer clone() const { return SecretBuffer(view()); }
 
+  // Takes over the storage of a buffer of the other byte type (text written, then used as
+  // bytes), without a copy; `other` is left empty.
+  template <class Other>
+  static SecretBuffer take_storage(SecretBuffer<Other>&& other) noexcept {
+    SecretBuffer taken;
+    taken.data_ = reinterpret_cast<Char*>(std::exchange(other.data_, nullptr));
+    taken.size_ = std::exchange(other.size_, 0);
+    taken.capacity_ = std::exchange(other.capacity_, 0);
+    return taken;
+  }
+
   const Char* data() const noexcept { return data_; }
   Char* data() noexcept { return data_; }
   std::size_t size() const noexcept { return size_; }
@@ -117,6 +128,9 @@ class SecretBuffer {
   bool operator==(std::basic_string_view<Char> other) const noexcept { return view() == other; }
 
  private:
+  template <class Other>
+  friend class SecretBuffer;
+
   void grow_for(std::size_t extra) {
     const std::size_t needed = size_ + extra;
     if (needed <= capacity_) return;

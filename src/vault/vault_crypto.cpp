@@ -38,10 +38,6 @@ Result<void> validate_all_extensions(const VaultData& data) {
   return success();
 }
 
-std::span<const std::uint8_t> as_bytes(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
 AppError cannot_open() {
   return AppError::message(std::string(kCannotOpen));
 }
@@ -142,27 +138,35 @@ Result<EncodedVaultFile> encode_vault_file(const VaultHeader& header, const Key3
   KELVORA_TRY(validate_all_extensions(data));
 
   const std::vector<std::uint8_t> header_json = write_vault_header_json(encoded.header);
-  // Wiped on every path once it exists (the buffer zeroes itself when released).
-  SecretText plaintext = write_vault_data_json(data, json::Layout::Compact);
-
-  if (header_json.size() > MAX_GCM_ASSOCIATED_BYTES || plaintext.size() > MAX_GCM_PLAINTEXT_BYTES) {
-    return AppError::message("Šifravimas nepavyko");
-  }
   if (header_json.size() > MAX_VAULT_HEADER_BYTES) {
     return AppError::message("Seifo antraštė per didelė");
   }
-  // The image is allocated once at its final size and the ciphertext written straight into it.
+  // The plaintext is written after room for the prefix and the header and sealed where it lies,
+  // so the one buffer becomes the image. Wiped on every path once it exists (the buffer zeroes
+  // itself when released).
   const std::span<const std::uint8_t> header_bytes = header_json;
   const std::size_t sealed_offset = VAULT_PREFIX_BYTES + header_bytes.size();
+  SecretText image;
   try {
-    encoded.bytes.resize(sealed_offset + plaintext.size() + VAULT_TAG_BYTES);
+    image.resize(sealed_offset);
+    append_vault_data_json(data, json::Layout::Compact, image);
   } catch (const std::bad_alloc&) {
     return AppError::message("Šifravimas nepavyko");
   }
-  write_vault_file_prefix(header_bytes, encoded.bytes);
-  KELVORA_TRY(seal_payload(key, nonce, header_bytes, as_bytes(plaintext.view()),
-                           std::span(encoded.bytes).subspan(sealed_offset)));
-  plaintext.wipe();
+  const std::size_t plaintext_size = image.size() - sealed_offset;
+  if (header_json.size() > MAX_GCM_ASSOCIATED_BYTES || plaintext_size > MAX_GCM_PLAINTEXT_BYTES) {
+    return AppError::message("Šifravimas nepavyko");
+  }
+  try {
+    image.resize_for_overwrite(image.size() + VAULT_TAG_BYTES);
+  } catch (const std::bad_alloc&) {
+    return AppError::message("Šifravimas nepavyko");
+  }
+  encoded.bytes = SecretBytes::take_storage(std::move(image));
+  const std::span<std::uint8_t> whole(encoded.bytes.data(), encoded.bytes.size());
+  write_vault_file_prefix(header_bytes, whole);
+  const std::span<std::uint8_t> sealed = whole.subspan(sealed_offset);
+  KELVORA_TRY(seal_payload(key, nonce, header_bytes, sealed.first(plaintext_size), sealed));
   return encoded;
 }
 

@@ -18,10 +18,11 @@ inline constexpr std::size_t MAX_EXTENSION_NAMESPACES = 64;
 inline constexpr std::size_t MAX_EXTENSION_NAME_CHARS = 128;
 inline constexpr std::size_t MAX_EXTENSION_ENVELOPE_BYTES = 8388608;
 
-// A freshly encoded vault file: the header it carries and the complete image.
+// A freshly encoded vault file: the header it carries and the complete image. The image is in
+// a secret buffer because it is sealed where its plaintext was written (one buffer for both).
 struct EncodedVaultFile {
   VaultHeader header;
-  std::vector<std::uint8_t> bytes;
+  SecretBytes bytes;
 };
 
 // Encrypts `data` under `key` into a complete file image. The new header copies `header` with

@@ -362,7 +362,7 @@ void write_entry_json(json::Writer& writer, const Entry& entry) {
   writer.end_object();
 }
 
-SecretText write_vault_data_json(const VaultData& data, json::Layout layout) {
+void append_vault_data_json(const VaultData& data, json::Layout layout, SecretText& out) {
   // A rough size up front keeps the secret text from being copied while it grows.
   std::size_t estimate = 128;
   for (const auto& category : data.categories) estimate += category.name.size() + 64;
@@ -370,8 +370,8 @@ SecretText write_vault_data_json(const VaultData& data, json::Layout layout) {
     estimate += entry.title.size() + entry.username.size() + entry.password.size() +
                 entry.url.size() + entry.notes.size() + entry.totp_secret.size() + 320;
   }
-  json::Writer writer(layout);
-  writer.reserve(estimate + estimate / 8);
+  out.reserve(out.size() + estimate + estimate / 8);
+  json::Writer writer(layout, std::move(out));
   writer.begin_object();
   writer.key("schemaVersion");
   writer.u64(data.schema_version);
@@ -385,7 +385,13 @@ SecretText write_vault_data_json(const VaultData& data, json::Layout layout) {
   writer.end_array();
   write_extensions_field(writer, data.extensions);
   writer.end_object();
-  return writer.take();
+  out = writer.take();
+}
+
+SecretText write_vault_data_json(const VaultData& data, json::Layout layout) {
+  SecretText text;
+  append_vault_data_json(data, layout, text);
+  return text;
 }
 
 }  // namespace kelvora::vault

@@ -48,6 +48,8 @@ Result<void> read_versioned_extension_json(json::Reader& reader, VersionedExtens
 // Writes the whole vault data: schemaVersion, categories, entries, and extensions only when the
 // vault's envelope has a namespace. The text holds every secret of the vault.
 SecretText write_vault_data_json(const VaultData& data, json::Layout layout);
+// The same text appended to `out`, whose room is grown once to about the text's size.
+void append_vault_data_json(const VaultData& data, json::Layout layout, SecretText& out);
 
 // The record writers, serving both layouts (and the vault view, for categories).
 void write_category_json(json::Writer& writer, const Category& category);

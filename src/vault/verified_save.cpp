@@ -54,8 +54,12 @@ Result<void> write_file_synced(FileOperations& files, const std::string& path,
 
 Result<VerifiedVaultFile> load_vault_file_with_key(FileOperations& files, const std::string& path,
                                                    const Key32& key, ReadBackBuffers& buffers) {
-  KELVORA_TRY_ASSIGN(std::vector<std::uint8_t> image, files.read_file(path));
-  KELVORA_TRY_ASSIGN(ParsedVaultFile parsed, parse_vault_file(image));
+  // Room like the read-back buffer's (about the file's size with some to spare), so that the
+  // arena hands back the same kept block at each save even when the file grew a little.
+  SecretBytes image;
+  image.reserve(buffers.image.capacity());
+  KELVORA_TRY(files.read_secret_file_into(path, image));
+  KELVORA_TRY_ASSIGN(ParsedVaultFile parsed, parse_vault_file(image.span()));
   // Only the proof that it decrypts and reads is kept; the plaintext is wiped at once.
   KELVORA_TRY(check_vault_payload(parsed.payload, parsed.header_bytes, parsed.params.nonce, key,
                                   buffers.image));
@@ -186,7 +190,8 @@ Result<void> rotate_backup(FileOperations& files, const std::string& vault_path,
 
   // C has just verified, so what an interrupted rotation left can be settled without losing a
   // state; the rotation then runs as usual.
-  KELVORA_TRY(settle_rotation_leftovers(files, vault_path, current.bytes, SystemClock().now()));
+  KELVORA_TRY(
+      settle_rotation_leftovers(files, vault_path, current.bytes.span(), SystemClock().now()));
 
   const bool had_backup = files.exists(backup);
   if (had_backup) {
@@ -198,7 +203,7 @@ Result<void> rotate_backup(FileOperations& files, const std::string& vault_path,
   }
 
   // The vault's bytes as they are, not re-encoded: the backup is the file that was verified.
-  KELVORA_TRY(write_file_synced(files, candidate, current.bytes));
+  KELVORA_TRY(write_file_synced(files, candidate, current.bytes.span()));
   KELVORA_TRY(verify_saved_candidate(files, candidate, key, current.header, buffers));
 
   if (had_backup) KELVORA_TRY(files.rename_no_replace(backup, old_backup));
@@ -314,13 +319,14 @@ Result<void> save_vault(VaultSession& session, FileOperations& files, RandomSour
   KELVORA_TRY_ASSIGN(std::optional<VerifiedVaultFile> current,
                      prepare_save(files, vault_path, temp_path, key, buffers));
 
-  if (Result<void> written = write_file_synced(files, temp_path, encoded.bytes); !written.ok()) {
+  if (Result<void> written = write_file_synced(files, temp_path, encoded.bytes.span());
+      !written.ok()) {
     return remove_unfinished_temp(files, temp_path, std::move(written).error());
   }
   // The current vault's image was checked whole by prepare_save; the new one is checked at its
   // first read-back.
-  buffers.know_image(encoded.bytes, false);
-  if (current.has_value()) buffers.know_image(current->bytes, true);
+  buffers.know_image(encoded.bytes.span(), false);
+  if (current.has_value()) buffers.know_image(current->bytes.span(), true);
   if (Result<void> verified =
           verify_saved_candidate(files, temp_path, key, encoded.header, buffers);
       !verified.ok()) {

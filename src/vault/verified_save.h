@@ -25,11 +25,12 @@ namespace kelvora::vault {
 // A leftover V.tmp is reported with its path and never promoted on its own; what an interrupted
 // backup rotation left is settled by the next save once V verifies (rotation_leftovers.h).
 
-// A vault file read back and decrypted with the key: its header and the whole image as read.
-// The decrypted data is not kept.
+// A vault file read back and decrypted with the key: its header and the whole image as read
+// (in a secret buffer, whose memory the secret arena reuses from save to save). The decrypted
+// data is not kept.
 struct VerifiedVaultFile {
   VaultHeader header;
-  std::vector<std::uint8_t> bytes;
+  SecretBytes bytes;
 };
 
 // What the read-backs of one save share, so that each reads and decrypts without allocating: one

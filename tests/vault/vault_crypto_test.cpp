@@ -84,7 +84,7 @@ struct Decoded {
   Result<VaultData> data;
 };
 
-Decoded decode(const std::vector<std::uint8_t>& image, const Key32& key) {
+Decoded decode(std::span<const std::uint8_t> image, const Key32& key) {
   auto parsed = parse_vault_file(image);
   if (!parsed.ok()) return {std::move(parsed), AppError::message("not parsed")};
   auto data = decrypt_vault_data(parsed->payload, parsed->header_bytes, parsed->params.nonce, key);
@@ -109,7 +109,7 @@ TEST(VaultCrypto, EncodedFileDecryptsToTheSameData) {
   expected.nonce = encoded->header.nonce;
   EXPECT_EQ(encoded->header, expected);
 
-  auto decoded = decode(encoded->bytes, key);
+  auto decoded = decode(encoded->bytes.span(), key);
   ASSERT_TRUE(decoded.data.ok()) << error_text(decoded.data.error());
   EXPECT_EQ(decoded.parsed->header, encoded->header);
   ASSERT_EQ(decoded.data->entries.size(), 1u);
@@ -139,7 +139,7 @@ TEST(VaultCrypto, EveryEncodingDrawsANewNonceNeverTheCurrentOne) {
   auto second = encode_vault_file(first->header, key, sample_data(), random);
   ASSERT_TRUE(second.ok());
   EXPECT_NE(second->header.nonce, first->header.nonce);
-  EXPECT_NE(second->bytes, first->bytes);
+  EXPECT_FALSE(second->bytes == first->bytes);
 }
 
 TEST(VaultCrypto, EncodingRefusals) {
@@ -175,7 +175,8 @@ TEST(VaultCrypto, AnyChangeOrWrongKeyGivesTheOneMessage) {
   const Key32 key = sample_key();
   auto encoded = encode_vault_file(sample_header(), key, sample_data(), random);
   ASSERT_TRUE(encoded.ok());
-  const auto& image = encoded->bytes;
+  const std::vector<std::uint8_t> image(encoded->bytes.data(),
+                                        encoded->bytes.data() + encoded->bytes.size());
   auto header_size = static_cast<std::size_t>(image[8]);
 
   auto expect_refused = [&](const std::vector<std::uint8_t>& changed, const Key32& k,
@@ -244,7 +245,7 @@ TEST(VaultCrypto, NoPlaintextSurvivesInFreedMemory) {
   auto encoded = encode_vault_file(sample_header(), key, data, random);
   ASSERT_TRUE(encoded.ok());
   {
-    auto decoded = decode(encoded->bytes, key);
+    auto decoded = decode(encoded->bytes.span(), key);
     ASSERT_TRUE(decoded.data.ok());
     EXPECT_EQ(decoded.data->entries[0].password.view(), marker);
   }

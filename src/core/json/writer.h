@@ -33,6 +33,8 @@ void append_escaped_string(std::string_view text, SecretText& out);
 class Writer {
  public:
   explicit Writer(Layout layout = Layout::Compact) : layout_(layout) {}
+  // Writes after what `start` holds (and into its room), which stays at the front of the output.
+  Writer(Layout layout, SecretText start) : layout_(layout), out_(std::move(start)) {}
   // Reserves room for `bytes` of output up front (avoids growth copies of secret text).
   void reserve(std::size_t bytes) { out_.reserve(bytes); }
 
