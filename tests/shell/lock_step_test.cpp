@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/secret_arena.h"
+#include "core/secret_buffer.h"
 #include "freed_memory_probe.h"
 #include "shell/app_state.h"
 #include "shell/copied_text.h"
@@ -93,6 +95,20 @@ TEST_F(SessionTest, LockingWipesEveryTextAndTheKeyReleasesTheLockAndClearsTheCli
   EXPECT_EQ(clipboard.held(), "");
   ASSERT_EQ(clipboard.asked().size(), 1u);
   EXPECT_EQ(clipboard.asked().front().view(), "copied secret text");
+}
+
+TEST_F(SessionTest, LockingHandsTheArenasKeptLargeBlocksBackToTheSystem) {
+  {
+    // A released file-sized buffer stays mapped in the arena for the next save.
+    SecretBytes large;
+    large.resize(1u << 20);
+  }
+  ASSERT_GT(secret_arena_kept_bytes(), 0u);
+  put_session(state_, testing::marked_session(vault()));
+  FakeClipboard clipboard;
+
+  ASSERT_TRUE(lock_vault(state_, clipboard).ok());
+  EXPECT_EQ(secret_arena_kept_bytes(), 0u);
 }
 
 TEST_F(SessionTest, LockingWithAPoisonedSessionMutexStillClosesAndWipesButReportsTheFault) {
