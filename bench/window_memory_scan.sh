@@ -20,16 +20,8 @@ app=${KELVORA_SCAN_APP:-$root/build/scan/src/shell/gtk/kelvora-gui-test}
 flows=${KELVORA_SCAN_FLOWS:-create unlock add reveal copy}
 [ -x "$app" ] || { echo "$app is missing (see the comment at the top)" >&2; exit 1; }
 
-work=$(mktemp -d /tmp/kelvora-scan.XXXXXX)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 . "$here/support/xvfb_session.sh"
+start_work_dir kelvora-scan
 start_xvfb 191 240
 use_private_home
 export GSETTINGS_BACKEND=memory

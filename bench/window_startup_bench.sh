@@ -34,16 +34,8 @@ password='correct horse battery staple'
 command -v keepassxc >/dev/null || { echo "keepassxc is not installed (apt-get install keepassxc)" >&2; exit 1; }
 [ -x "$app" ] || { echo "$app is missing: run tests/gui/run.sh once to build it" >&2; exit 1; }
 
-work=$(mktemp -d /tmp/kelvora-startup.XXXXXX)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 . "$here/support/xvfb_session.sh"
+start_work_dir kelvora-startup
 start_xvfb 141 190
 use_private_home
 export QT_QPA_PLATFORM=xcb

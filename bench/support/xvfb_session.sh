@@ -1,5 +1,17 @@
 # Sourced by the window benchmarks: a private X display and a throw-away home for one run.
-# The caller sets `work` (a temporary folder) and the `pids` array its cleanup kills.
+
+# Makes the run's temporary folder `work` (named after PREFIX) and the `pids` array; on exit the
+# processes in `pids` are stopped and the folder goes.
+start_work_dir() {
+  work=$(mktemp -d "/tmp/$1.XXXXXX")
+  pids=()
+  trap stop_work_dir EXIT
+}
+stop_work_dir() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
 
 # Starts Xvfb on the first free display in FIRST..LAST and exports DISPLAY once it answers.
 start_xvfb() {
