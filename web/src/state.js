@@ -25,6 +25,8 @@ export const page = {
   rowObserver: null,
   // Set when the shell reloaded the page after the web process ended; cleared by an unlock.
   webProcessEnded: false,
+  // Languages whose main-view fonts were looked up while the unlock screen stood.
+  fontsPreparedFor: new Set(),
 };
 
 function read_storage(key) {

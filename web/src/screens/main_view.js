@@ -91,7 +91,7 @@ function main_view_html(view, shown, searchText) {
   const heading =
     page.selectedCategory === 'all'
       ? t('allEntries')
-      : escape_html(category_display_name(view.categories.find((category) => category.id === page.selectedCategory)));
+      : escape_html(category_display_name(find_category(page.selectedCategory)));
   const sortOptions = [
     ['newest', 'sortNewest'],
     ['oldest', 'sortOldest'],
@@ -145,11 +145,9 @@ function main_view_html(view, shown, searchText) {
 // screen stands, a main view of one sample entry is laid out unseen and taken away in the same
 // task, so the fonts the main view needs are found before the unlock reply comes. Once per
 // language per page: the engine keeps what it found.
-const warmedLanguages = new Set();
-
 export function prepare_main_view_fonts() {
-  if (page.vaultView !== null || warmedLanguages.has(page.uiLanguage)) return;
-  warmedLanguages.add(page.uiLanguage);
+  if (page.vaultView !== null || page.fontsPreparedFor.has(page.uiLanguage)) return;
+  page.fontsPreparedFor.add(page.uiLanguage);
   const sample = {
     id: 'sample',
     title: 'Sample',
