@@ -87,6 +87,10 @@ void BM_SecurityHealthReport(benchmark::State& state) {
   long report_faults = 0;
   double clone_seconds = 0;
   std::size_t reply_bytes = 0;
+  // One unmeasured report first: its buffers' first touches (thousands of page faults at 100k)
+  // would otherwise count only where one iteration fills the measuring time, which is the 100k
+  // case on a slow or loaded machine, and not at the smaller sizes, which repeat.
+  benchmark::DoNotOptimize(passwords::write_security_health_reply(data, kNow).data());
   for (auto _ : state) {
     const auto clone_start = SteadyClock::now();
     vault::VaultData copy = data.clone();
