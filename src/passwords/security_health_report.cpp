@@ -1,8 +1,11 @@
 #include "passwords/security_health_report.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -35,12 +38,62 @@ struct UuidHash {
   }
 };
 
-// Password text -> number of entries using it. Keys borrow the session's password texts; the
-// nodes and buckets hold the texts' hash codes, so their memory is zeroed when released.
-using ReuseMap =
-    std::unordered_map<std::string_view, std::uint64_t, std::hash<std::string_view>,
-                       std::equal_to<>,
-                       WipingAllocator<std::pair<const std::string_view, std::uint64_t>>>;
+// Entries grouped by password bytes, without a node per password: open addressing over 8-byte
+// slots (high half: the upper 32 bits of the password's hash, low half: group number + 1), linear
+// probing, at most half full, sized once for every password so it never grows. The slots hold
+// hash bits of the passwords and each group keeps its first password (borrowed), so both come
+// from wiped memory; a group's size is a plain count, written in the report anyway.
+class PasswordGroups {
+ public:
+  explicit PasswordGroups(std::size_t passwords) {
+    if (passwords >= std::numeric_limits<std::uint32_t>::max())
+      throw std::length_error("passwords");
+    std::size_t capacity = 16;
+    while (capacity < 2 * passwords) capacity *= 2;
+    slots_.assign(capacity, 0);
+    mask_ = capacity - 1;
+    first_.reserve(passwords);
+    sizes_.reserve(passwords);
+  }
+
+  static std::uint64_t hash(std::string_view password) {
+    return std::hash<std::string_view>{}(password);
+  }
+  // Brings the slot a password of this hash probes first toward the processor ahead of add.
+  void prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_], 1); }
+
+  // The group of `password` (`hash` is hash(password)), counting this entry in it.
+  std::uint32_t add(std::string_view password, std::uint64_t hash) {
+    constexpr std::uint64_t kHighHalf = 0xFFFFFFFF00000000ULL;
+    const std::uint64_t tag = hash & kHighHalf;
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      std::uint64_t& slot = slots_[i];
+      if (slot == 0) {
+        const auto group = static_cast<std::uint32_t>(sizes_.size());
+        slot = tag | (std::uint64_t{group} + 1);
+        first_.push_back(password);
+        sizes_.push_back(1);
+        return group;
+      }
+      if ((slot & kHighHalf) == tag) {
+        const auto group = static_cast<std::uint32_t>(slot - 1);
+        if (first_[group] == password) {
+          ++sizes_[group];
+          return group;
+        }
+      }
+    }
+  }
+
+  std::uint32_t size_of(std::uint32_t group) const { return sizes_[group]; }
+  const std::vector<std::uint32_t>& sizes() const { return sizes_; }
+
+ private:
+  std::vector<std::uint64_t, WipingAllocator<std::uint64_t>> slots_;
+  std::vector<std::string_view, WipingAllocator<std::string_view>> first_;
+  std::vector<std::uint32_t> sizes_;
+  std::size_t mask_ = 0;
+};
 
 using CategoryNames = std::unordered_map<Uuid, std::string_view, UuidHash>;
 
@@ -51,20 +104,6 @@ CategoryNames first_category_names(const vault::VaultData& data) {
     names.emplace(category.id, category.name.view());  // keeps the first of a repeated id
   }
   return names;
-}
-
-SecurityFinding finding_for(const vault::Entry& entry, const CategoryNames& names, FindingType type,
-                            Severity severity) {
-  SecurityFinding finding;
-  finding.entry_id = entry.id;
-  finding.title = entry.title.view();
-  finding.username = entry.username.view();
-  finding.category_id = entry.category_id;
-  const auto found = names.find(entry.category_id);
-  if (found != names.end()) finding.category_name = found->second;
-  finding.finding_type = type;
-  finding.severity = severity;
-  return finding;
 }
 
 }  // namespace
@@ -107,39 +146,62 @@ void make_security_health_report(const vault::VaultData& data, Timestamp now,
   report.total_entries = data.entries.size();
   const CategoryNames names = first_category_names(data);
 
-  // Per rated entry: its rating, its group's size (a map node, which stays put) and the bytes
-  // of the texts a finding of it copies.
+  // Per rated entry, what its findings need beyond the entry's own fields: its rating, its
+  // group, its age, its category's name and the bytes of the texts a finding of it writes.
   struct Rated {
-    const std::uint64_t* group_size;
+    const std::string_view* category_name;  // null when no category has the id
     std::size_t text_bytes;
+    std::int64_t age_days;
+    std::uint32_t group;
+    bool old;
     PasswordRating rating;
   };
-  std::vector<Rated> rated;
+  // Ratings tell about the passwords (their reasons), so they lie in wiped memory too.
+  std::vector<Rated, WipingAllocator<Rated>> rated;
   rated.reserve(data.entries.size());
-  ReuseMap reuse;
-  reuse.reserve(data.entries.size());
+  PasswordGroups groups(data.entries.size());
+
+  // The hashes of the next few passwords, their slots fetched while the entries before them are
+  // rated (at 100,000 entries the slots lie far outside the caches).
+  constexpr std::size_t kAhead = 8;
+  std::array<std::uint64_t, kAhead> hashes{};
+  const std::size_t entry_count = data.entries.size();
+  const auto hash_ahead = [&](std::size_t i) {
+    if (i >= entry_count || data.entries[i].password.empty()) return;
+    const std::uint64_t hash = PasswordGroups::hash(data.entries[i].password.view());
+    hashes[i % kAhead] = hash;
+    groups.prefetch(hash);
+  };
+  for (std::size_t i = 0; i < kAhead; ++i) hash_ahead(i);
+
   std::uint64_t penalty = 0;
   std::size_t finding_count = 0;
   std::size_t text_bytes = 0;
   std::size_t reason_count = 0;
-  for (const vault::Entry& entry : data.entries) {
-    if (entry.password.empty()) continue;
-    std::uint64_t& group_size = ++reuse[entry.password.view()];
+  for (std::size_t i = 0; i < entry_count; ++i) {
+    const vault::Entry& entry = data.entries[i];
+    if (entry.password.empty()) {
+      hash_ahead(i + kAhead);
+      continue;
+    }
+    const std::uint64_t hash = hashes[i % kAhead];
+    hash_ahead(i + kAhead);
     const auto category = names.find(entry.category_id);
-    const std::size_t bytes = entry.title.size() + entry.username.size() +
-                              (category != names.end() ? category->second.size() : 0);
-    rated.push_back(
-        Rated{&group_size, bytes,
-              rate_password(entry.password.view(), entry.title.view(), entry.username.view())});
-    const PasswordRating& rating = rated.back().rating;
-    switch (rating.strength) {
+    Rated& r = rated.emplace_back();
+    r.category_name = category != names.end() ? &category->second : nullptr;
+    r.text_bytes = entry.title.size() + entry.username.size() +
+                   (r.category_name != nullptr ? r.category_name->size() : 0);
+    r.group = groups.add(entry.password.view(), hash);
+    r.rating = rate_password(entry.password.view(), entry.title.view(), entry.username.view());
+    switch (r.rating.strength) {
       case PasswordStrength::VeryWeak:
       case PasswordStrength::Weak:
         ++report.weak_count;
-        penalty += rating.strength == PasswordStrength::VeryWeak ? kPenaltyVeryWeak : kPenaltyWeak;
+        penalty +=
+            r.rating.strength == PasswordStrength::VeryWeak ? kPenaltyVeryWeak : kPenaltyWeak;
         ++finding_count;
-        text_bytes += bytes;
-        reason_count += rating.reasons.size();
+        text_bytes += r.text_bytes;
+        reason_count += r.rating.reasons.size();
         break;
       case PasswordStrength::Reasonable:
         ++report.reasonable_count;
@@ -149,23 +211,31 @@ void make_security_health_report(const vault::VaultData& data, Timestamp now,
         ++report.strong_count;
         break;
     }
+    r.old = false;
+    r.age_days = 0;
     if (!entry.password_changed_at) {
       ++report.unknown_age_count;
-    } else if (whole_seconds_between(*entry.password_changed_at, now) > kOldPasswordAgeSeconds) {
-      ++report.old_count;
-      ++finding_count;
-      text_bytes += bytes;
+    } else {
+      const std::int64_t age = whole_seconds_between(*entry.password_changed_at, now);
+      if (age > kOldPasswordAgeSeconds) {
+        r.old = true;
+        r.age_days = age / kSecondsPerDay;
+        ++report.old_count;
+        ++finding_count;
+        text_bytes += r.text_bytes;
+      }
     }
   }
-  for (const auto& [password, count] : reuse) {
-    report.entries_with_password += count;
-    if (count >= 2) {
+  secure_zero(hashes.data(), sizeof hashes);
+  for (const std::uint32_t size : groups.sizes()) {
+    report.entries_with_password += size;
+    if (size >= 2) {
       ++report.reused_group_count;
-      report.reused_entry_count += count;
+      report.reused_entry_count += size;
     }
   }
   for (const Rated& r : rated) {
-    if (*r.group_size >= 2) text_bytes += r.text_bytes;
+    if (groups.size_of(r.group) >= 2) text_bytes += r.text_bytes;
   }
   finding_count += report.reused_entry_count;
   penalty += kPenaltyReused * report.reused_entry_count;
@@ -175,32 +245,44 @@ void make_security_health_report(const vault::VaultData& data, Timestamp now,
   }
   sink.counters(report, finding_count, text_bytes, reason_count);
 
-  // Each entry's findings in their order: weak, reused, old.
+  // Each entry's findings in their order: weak, reused, old. One finding object per entry
+  // carries the entry's fields; each kind sets its own.
   const Rated* next = rated.data();
   for (const vault::Entry& entry : data.entries) {
     if (entry.password.empty()) continue;
     const Rated& current = *next++;
     const PasswordStrength strength = current.rating.strength;
-    if (strength == PasswordStrength::VeryWeak || strength == PasswordStrength::Weak) {
-      SecurityFinding finding = finding_for(
-          entry, names, FindingType::Weak,
-          strength == PasswordStrength::VeryWeak ? Severity::Critical : Severity::Warning);
+    const bool weak = strength == PasswordStrength::VeryWeak || strength == PasswordStrength::Weak;
+    const std::uint32_t group_size = groups.size_of(current.group);
+    if (!weak && group_size < 2 && !current.old) continue;
+    SecurityFinding finding;
+    finding.entry_id = entry.id;
+    finding.title = entry.title.view();
+    finding.username = entry.username.view();
+    finding.category_id = entry.category_id;
+    if (current.category_name != nullptr) finding.category_name = *current.category_name;
+    if (weak) {
+      finding.finding_type = FindingType::Weak;
+      finding.severity =
+          strength == PasswordStrength::VeryWeak ? Severity::Critical : Severity::Warning;
       finding.strength = strength;
       finding.reasons = current.rating.reasons;
       sink.finding(finding);
+      finding.strength.reset();
+      finding.reasons = {};
     }
-    if (*current.group_size >= 2) {
-      SecurityFinding finding = finding_for(entry, names, FindingType::Reused, Severity::Critical);
-      finding.reused_group_size = *current.group_size;
+    if (group_size >= 2) {
+      finding.finding_type = FindingType::Reused;
+      finding.severity = Severity::Critical;
+      finding.reused_group_size = group_size;
       sink.finding(finding);
+      finding.reused_group_size.reset();
     }
-    if (entry.password_changed_at) {
-      const std::int64_t age = whole_seconds_between(*entry.password_changed_at, now);
-      if (age > kOldPasswordAgeSeconds) {
-        SecurityFinding finding = finding_for(entry, names, FindingType::Old, Severity::Info);
-        finding.age_days = age / kSecondsPerDay;
-        sink.finding(finding);
-      }
+    if (current.old) {
+      finding.finding_type = FindingType::Old;
+      finding.severity = Severity::Info;
+      finding.age_days = current.age_days;
+      sink.finding(finding);
     }
   }
 }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -236,6 +239,139 @@ TEST_F(HealthFixture, TheStreamedReplyIsTheReportWrittenWhole) {
   const SecretText whole = write_security_health_report(report());
   const SecretText streamed = write_security_health_reply(data_, kNow);
   EXPECT_EQ(streamed.view(), whole.view());
+}
+
+// Empty when the texts are equal, else the first difference with some text around it (the
+// replies are a megabyte long).
+std::string where_they_differ(std::string_view got, std::string_view expected) {
+  if (got == expected) return "";
+  const auto at = static_cast<std::size_t>(
+      std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first - got.begin());
+  const std::size_t from = at < 80 ? 0 : at - 80;
+  return "at byte " + std::to_string(at) + ": got ..." + std::string(got.substr(from, 160)) +
+         "... expected ..." + std::string(expected.substr(from, 160)) + "...";
+}
+
+// The report worked out the plain way: every entry rated and aged on its own, shared passwords
+// counted in an ordered map, each finding built whole.
+SecurityHealthReport plain_report(const vault::VaultData& data, Timestamp now) {
+  SecurityHealthReport report;
+  report.total_entries = data.entries.size();
+  std::map<std::string_view, std::uint64_t> uses;
+  for (const vault::Entry& entry : data.entries) {
+    if (!entry.password.empty()) ++uses[entry.password.view()];
+  }
+  std::uint64_t penalty = 0;
+  for (const vault::Entry& entry : data.entries) {
+    if (entry.password.empty()) continue;
+    ++report.entries_with_password;
+    SecurityFinding base;
+    base.entry_id = entry.id;
+    base.title = entry.title.view();
+    base.username = entry.username.view();
+    base.category_id = entry.category_id;
+    for (const vault::Category& category : data.categories) {
+      if (category.id == entry.category_id) {
+        base.category_name = category.name.view();
+        break;
+      }
+    }
+    const PasswordRating rating =
+        rate_password(entry.password.view(), entry.title.view(), entry.username.view());
+    if (rating.strength == PasswordStrength::VeryWeak ||
+        rating.strength == PasswordStrength::Weak) {
+      ++report.weak_count;
+      penalty += rating.strength == PasswordStrength::VeryWeak ? 60 : 35;
+      SecurityFinding weak = base;
+      weak.finding_type = FindingType::Weak;
+      weak.severity =
+          rating.strength == PasswordStrength::VeryWeak ? Severity::Critical : Severity::Warning;
+      weak.strength = rating.strength;
+      weak.reasons = rating.reasons;
+      report.findings.push_back(weak);
+    } else if (rating.strength == PasswordStrength::Reasonable) {
+      ++report.reasonable_count;
+      penalty += 10;
+    } else {
+      ++report.strong_count;
+    }
+    const std::uint64_t group = uses.at(entry.password.view());
+    if (group >= 2) {
+      ++report.reused_entry_count;
+      penalty += 25;
+      SecurityFinding reused = base;
+      reused.finding_type = FindingType::Reused;
+      reused.severity = Severity::Critical;
+      reused.reused_group_size = group;
+      report.findings.push_back(reused);
+    }
+    if (!entry.password_changed_at) {
+      ++report.unknown_age_count;
+      continue;
+    }
+    const std::int64_t age = whole_seconds_between(*entry.password_changed_at, now);
+    if (age > kOldPasswordAgeSeconds) {
+      ++report.old_count;
+      SecurityFinding old = base;
+      old.finding_type = FindingType::Old;
+      old.severity = Severity::Info;
+      old.age_days = age / kDay;
+      report.findings.push_back(old);
+    }
+  }
+  for (const auto& [password, count] : uses) report.reused_group_count += count >= 2 ? 1 : 0;
+  if (report.entries_with_password != 0) {
+    report.score = static_cast<std::uint8_t>(
+        100 - std::min<std::uint64_t>(100, penalty / report.entries_with_password));
+  }
+  return report;
+}
+
+TEST_F(HealthFixture, AGeneratedVaultGivesThePlainReport) {
+  // Thousands of entries drawn at random: passwords shared by groups of every size (some
+  // differing in one byte or in case), weak, strong and empty ones, ages old, recent, unknown,
+  // in the future and at the edge, categories present, repeated and missing.
+  add_category(1, "Darbas");
+  add_category(2, "Bankai \"B\"\n");
+  add_category(1, "Antras vardas");
+  add_category(3, "Pa\xC5\xA1tas");
+  const std::string_view stems[] = {"password", "Qwe",  "Zq7!Bendras-Slaptazodis-",
+                                    "1111111",  "",     "Xk7#pQ2!vL9zMw$4Rt",
+                                    "ruduo",    "aaaa", "Vbnmtyhjkvu4!Qwzxc"};
+  std::mt19937 random(20261216);
+  const auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>(random() % n); };
+  for (int i = 0; i < 6000; ++i) {
+    std::string password(stems[pick(9)]);
+    const std::uint32_t kind = pick(10);
+    if (kind < 4) {
+      password += std::to_string(pick(kind == 0 ? 3 : kind == 1 ? 40 : 400));  // shared
+    } else if (kind < 8) {
+      password += std::to_string(1000 + i);  // its own
+    } else if (kind == 8 && !password.empty()) {
+      password[0] = static_cast<char>(password[0] ^ 0x20);  // differs in case only
+    }
+    const std::uint32_t age = pick(6);
+    std::optional<Timestamp> changed;
+    if (age == 1) changed = Timestamp{kNow.seconds - 366 * kDay, kNow.nanos};      // just old
+    if (age == 2) changed = Timestamp{kNow.seconds - 366 * kDay, kNow.nanos + 1};  // just not
+    if (age == 3) changed = Timestamp{kNow.seconds - pick(3000) * kDay, 0};
+    if (age == 4) changed = Timestamp{kNow.seconds + pick(100) * kDay, 0};  // in the future
+    if (age == 5) changed = Timestamp{kNow.seconds - 30 * kDay, 0};
+    vault::Entry& entry = add(
+        password, changed,
+        pick(3) == 0 ? "Pa\xC5\xA1tas \"" + std::to_string(i) + "\"" : "Mail" + std::to_string(i),
+        static_cast<std::uint8_t>(pick(5)));
+    if (pick(4) == 0) entry.username = SecretText(password);  // related to the entry
+  }
+  const SecurityHealthReport plain = plain_report(data_, kNow);
+  ASSERT_GT(plain.reused_group_count, 100u);
+  ASSERT_GT(plain.old_count, 1000u);
+  ASSERT_GT(plain.weak_count, 1000u);
+  ASSERT_GT(plain.unknown_age_count, 500u);
+  const SecretText expected = write_security_health_report(plain);
+  EXPECT_EQ(where_they_differ(write_security_health_reply(data_, kNow).view(), expected.view()),
+            "");
+  EXPECT_EQ(where_they_differ(write_security_health_report(report()).view(), expected.view()), "");
 }
 
 // The lowered and normalised copies of a password are zeroed before their memory goes back.
