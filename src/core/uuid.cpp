@@ -52,32 +52,49 @@ std::string character_at(std::string_view text, std::size_t pos) {
   return std::string(text.substr(pos, length));
 }
 
-// Decodes exactly 32 hex digits (hyphens already removed) into the identifier.
-std::optional<Uuid> decode_digits(std::string_view digits) {
-  if (digits.size() != 32) return std::nullopt;
+// Where the 32 digits stand in the plain and in the hyphenated form (8-4-4-4-12 groups).
+constexpr std::array<std::uint8_t, 32> kPlainDigitAt = [] {
+  std::array<std::uint8_t, 32> at{};
+  for (std::size_t i = 0; i < at.size(); ++i) at[i] = static_cast<std::uint8_t>(i);
+  return at;
+}();
+constexpr std::array<std::uint8_t, 32> kHyphenatedDigitAt = [] {
+  std::array<std::uint8_t, 32> at{};
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < 36; ++i) {
+    if (i != 8 && i != 13 && i != 18 && i != 23) at[count++] = static_cast<std::uint8_t>(i);
+  }
+  return at;
+}();
+
+// Decodes the 32 hex digits at the places `At` of `text`, read where they stand (no copy). The
+// places are constants, so each digit is one load at a fixed offset.
+template <std::array<std::uint8_t, 32> At>
+std::optional<Uuid> decode_at(const char* text) {
   Uuid id;
   int bad = 0;  // one check at the end: no branch per digit
   for (std::size_t i = 0; i < 16; ++i) {
-    const int high = hex_value(digits[2 * i]);
-    const int low = hex_value(digits[2 * i + 1]);
+    const int high = hex_value(text[At[2 * i]]);
+    const int low = hex_value(text[At[2 * i + 1]]);
     bad |= high | low;
-    id.bytes[i] = static_cast<std::uint8_t>(high * 16 + low);
+    id.bytes[i] = static_cast<std::uint8_t>((high << 4) | low);
   }
   if (bad < 0) return std::nullopt;
   return id;
 }
 
-// The hyphenated form: five groups of 8-4-4-4-12 digits.
+// Exactly 32 hex digits.
+std::optional<Uuid> decode_digits(std::string_view digits) {
+  if (digits.size() != 32) return std::nullopt;
+  return decode_at<kPlainDigitAt>(digits.data());
+}
+
+// The hyphenated form: five groups of 8-4-4-4-12 digits (a hyphen in a digit's place is no
+// hex digit, so it fails there).
 std::optional<Uuid> decode_hyphenated(std::string_view text) {
   if (text.size() != 36) return std::nullopt;
-  char digits[32];  // on the stack: every entry has several identifiers to read
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const bool hyphen_place = i == 8 || i == 13 || i == 18 || i == 23;
-    if (hyphen_place != (text[i] == '-')) return std::nullopt;
-    if (!hyphen_place) digits[count++] = text[i];
-  }
-  return decode_digits(std::string_view(digits, count));
+  if (text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-') return std::nullopt;
+  return decode_at<kHyphenatedDigitAt>(text.data());
 }
 
 // Explains why `text` is no identifier in any accepted form.

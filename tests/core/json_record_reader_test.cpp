@@ -317,6 +317,84 @@ TEST(JsonRecordReader, ObjectFormFillsDefaultsAndReadsValues) {
   EXPECT_FALSE(vault->entries[0].password_changed_at.has_value());
 }
 
+// Fields are looked up from the one after the last field read; any order must still find
+// every field, and a repeat is refused wherever it stands relative to that point.
+TEST(JsonRecordReader, FieldsInAnyOrderAreFoundAndRepeatsAnywhereAreRefused) {
+  const std::pair<std::string_view, std::string> fields[] = {
+      {"id", std::string("\"") + std::string(kId) + "\""},
+      {"title", "\"t\""},
+      {"username", "\"u\""},
+      {"password", "\"p\""},
+      {"url", "\"w\""},
+      {"notes", "\"n\""},
+      {"categoryId", std::string("\"") + std::string(kId) + "\""},
+      {"totpSecret", "\"s\""},
+      {"updatedAt", "\"2025-03-01T09:30:00Z\""},
+      {"passwordChangedAt", "\"2024-12-24T18:00:00Z\""},
+  };
+  // Field indices in the order they are written; -1 stands for an unknown key.
+  auto entry = [&](const std::vector<int>& order) {
+    std::string out = R"({"categories":[],"entries":[{)";
+    bool first = true;
+    for (const int i : order) {
+      if (!first) out += ',';
+      first = false;
+      if (i < 0) {
+        out += R"("other":1)";
+        continue;
+      }
+      const auto index = static_cast<std::size_t>(i);
+      out += '"' + std::string(fields[index].first) + "\":" + fields[index].second;
+    }
+    return out + "}]}";
+  };
+  const std::vector<int> orders[] = {
+      {9, 8, 7, 6, 5, 4, 3, 2, 1, 0},
+      {5, 0, -1, 9, 1, 6, 2, 8, 3, 7, 4},
+      {1, 2, 3, 4, 5, 6, 7, 8, 9, 0},
+      {0, 2, 4, 6, 8, -1, 1, 3, 5, 7, 9},
+  };
+  for (const auto& order : orders) {
+    const std::string text = entry(order);
+    auto vault = read_vault(text);
+    ASSERT_TRUE(vault.ok()) << text << ": " << error_text(vault.error());
+    ASSERT_EQ(vault->entries.size(), 1u);
+    const TestEntry& read = vault->entries[0];
+    EXPECT_EQ(read.id.to_string(), kId);
+    EXPECT_EQ(read.texts[0].view(), "t");
+    EXPECT_EQ(read.texts[1].view(), "u");
+    EXPECT_EQ(read.texts[2].view(), "p");
+    EXPECT_EQ(read.texts[3].view(), "w");
+    EXPECT_EQ(read.texts[4].view(), "n");
+    EXPECT_EQ(read.category_id.to_string(), kId);
+    EXPECT_EQ(read.totp.view(), "s");
+    EXPECT_EQ(format_rfc3339(read.updated_at), "2025-03-01T09:30:00Z");
+    ASSERT_TRUE(read.password_changed_at.has_value());
+    EXPECT_EQ(format_rfc3339(*read.password_changed_at), "2024-12-24T18:00:00Z");
+  }
+  struct Repeat {
+    std::vector<int> order;
+    std::string_view name;
+  };
+  const Repeat repeats[] = {
+      {{0, 1, 1}, "title"},              // right after itself
+      {{0, 1, 2, 0}, "id"},              // behind the field expected next
+      {{5, 6, 7, 5}, "notes"},           // behind, after starting midway
+      {{9, 0, 9}, "passwordChangedAt"},  // the last field, after wrapping round
+      {{3, 8, -1, 3}, "password"},       // after an unknown key
+  };
+  for (const auto& repeat : repeats) {
+    const std::string text = entry(repeat.order);
+    const std::string outcome = vault_outcome(text);
+    EXPECT_TRUE(outcome.starts_with("duplicate field `" + std::string(repeat.name) + "` at"))
+        << text << ": " << outcome;
+  }
+  // The entry's closing brace is the third byte from the end.
+  const std::string without_title = entry({9, 8, 7, 6, 5, 4, 3, 2, 0});
+  EXPECT_EQ(vault_outcome(without_title),
+            "missing field `title` at line 1 column " + std::to_string(without_title.size() - 2));
+}
+
 TEST(JsonRecordReader, UuidAndTimeFailuresCarryTheirReasonAtTheEndOfTheString) {
   const std::string prefix = R"({"categories":[{"id":)";
   EXPECT_EQ(vault_outcome(prefix + R"("xyz","name":"a"}],"entries":[]})"),

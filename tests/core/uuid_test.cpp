@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <string>
+#include <utility>
 
 namespace kelvora {
 namespace {
@@ -77,6 +78,45 @@ TEST(UuidTest, RefusalsCarryTheirReason) {
     if (c.reason.starts_with("`")) expected += kCharPrefix;
     expected += c.reason;
     EXPECT_EQ(id.error().payload(), expected) << c.text;
+  }
+}
+
+// Each digit is read at its own place: a non-digit or a hyphen at any one place is refused, and
+// a digit changed at any one place changes only its half of the byte it belongs to.
+TEST(UuidTest, EveryDigitPlaceIsReadAndChecked) {
+  const std::string plain = "67e5504410b1426f9247bb680e5fe0c8";
+  const std::pair<std::string, std::size_t> forms[] = {// the text, where its digits start
+                                                       {std::string(kCanonical), 0},
+                                                       {plain, 0},
+                                                       {"{" + std::string(kCanonical) + "}", 1},
+                                                       {"urn:uuid:" + std::string(kCanonical), 9}};
+  auto parsed = parse_uuid(kCanonical);
+  ASSERT_TRUE(parsed.ok());
+  const Uuid original = *parsed;
+  for (const auto& [form, start] : forms) {
+    std::size_t digit = 0;
+    for (std::size_t i = start; i < form.size(); ++i) {
+      if (std::string_view("0123456789abcdef").find(form[i]) == std::string_view::npos) continue;
+      for (const char bad : {'g', 'G', '-', ' ', '\0', '\x80'}) {
+        std::string changed = form;
+        changed[i] = bad;
+        EXPECT_FALSE(parse_uuid(changed).ok()) << changed;
+      }
+      std::string changed = form;
+      changed[i] = form[i] == 'F' || form[i] == 'f' ? '0' : 'F';
+      auto id = parse_uuid(changed);
+      ASSERT_TRUE(id.ok()) << changed;
+      for (std::size_t b = 0; b < 16; ++b) {
+        const int half = digit % 2 == 0 ? 0xF0 : 0x0F;
+        const int mask = b == digit / 2 ? 0xFF ^ half : 0xFF;
+        EXPECT_EQ(id->bytes[b] & mask, original.bytes[b] & mask) << changed << " byte " << b;
+        if (b == digit / 2) {
+          EXPECT_NE(id->bytes[b], original.bytes[b]) << changed;
+        }
+      }
+      ++digit;
+    }
+    EXPECT_EQ(digit, 32u) << form;
   }
 }
 

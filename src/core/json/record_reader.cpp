@@ -11,21 +11,25 @@ namespace kelvora::json {
 
 namespace {
 
-std::size_t field_index(const RecordShape& shape, std::string_view key) {
-  for (std::size_t i = 0; i < shape.fields.size(); ++i) {
+// The field named `key`, looked for from `start` on (wrapping round): records are mostly written
+// in their shape's order, so the field after the last one read is nearly always the match.
+std::size_t field_index(const RecordShape& shape, std::string_view key, std::size_t start) {
+  const std::size_t count = shape.fields.size();
+  for (std::size_t n = 0, i = start; n < count; ++n, i = i + 1 == count ? 0 : i + 1) {
     if (shape.fields[i].name == key) return i;
   }
-  return shape.fields.size();
+  return count;
 }
 
 Result<void> read_record_object(Reader& reader, const RecordShape& shape, FieldReader read_field) {
   KELVORA_TRY(reader.begin_object());
   std::uint64_t seen = 0;
   std::string key;
+  std::size_t expected = 0;
   while (true) {
     KELVORA_TRY_ASSIGN(const bool more, reader.next_key(key));
     if (!more) break;
-    const std::size_t index = field_index(shape, key);
+    const std::size_t index = field_index(shape, key, expected);
     if (index == shape.fields.size()) {
       KELVORA_TRY(reader.read_colon());
       KELVORA_TRY(reader.skip_value());
@@ -36,6 +40,7 @@ Result<void> read_record_object(Reader& reader, const RecordShape& shape, FieldR
       return reader.error_here(fmt::format("duplicate field `{}`", shape.fields[index].name));
     }
     seen |= bit;
+    expected = index + 1 == shape.fields.size() ? 0 : index + 1;
     KELVORA_TRY(reader.read_colon());
     KELVORA_TRY(read_field(index));
   }
