@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -76,6 +77,23 @@ void notify_released(const void* block, std::size_t capacity) noexcept {
   }
 }
 
+// Guards the small blocks' lists: a take or give back holds it for a few instructions, and
+// strings come and go by the hundred thousand, so an uncontended round trip costs one atomic
+// exchange and one store (a mutex costs two locked operations and two calls). A thread that
+// finds it held waits, yielding, without taking the cache line until it is free again.
+class ListLock {
+ public:
+  void lock() noexcept {
+    while (held_.exchange(true, std::memory_order_acquire)) {
+      while (held_.load(std::memory_order_relaxed)) std::this_thread::yield();
+    }
+  }
+  void unlock() noexcept { held_.store(false, std::memory_order_release); }
+
+ private:
+  std::atomic<bool> held_{false};
+};
+
 // A free block holds only the link to the next free block of its class; the rest is zero.
 struct FreeBlock {
   FreeBlock* next;
@@ -84,11 +102,15 @@ struct FreeBlock {
 class SmallBlocks {
  public:
   void* take(std::size_t size_class) {
-    std::lock_guard<std::mutex> hold(mutex_);
+    std::lock_guard<ListLock> hold(lock_);
     if (FreeBlock* block = free_[size_class]) {
       KELVORA_UNPOISON(block, sizeof(FreeBlock));
-      free_[size_class] = block->next;
+      FreeBlock* const next = block->next;
+      free_[size_class] = next;
       block->next = nullptr;
+      // The next take of this class reads that block's link: a released block is usually out
+      // of the caches, and each take would otherwise wait for the one before it.
+      if (next != nullptr) __builtin_prefetch(next, 1);
       return block;
     }
     return carve(class_bytes(size_class));
@@ -96,7 +118,7 @@ class SmallBlocks {
 
   void give_back(void* block, std::size_t size_class) noexcept {
     auto* free_block = static_cast<FreeBlock*>(block);
-    std::lock_guard<std::mutex> hold(mutex_);
+    std::lock_guard<ListLock> hold(lock_);
     free_block->next = free_[size_class];
     free_[size_class] = free_block;
     KELVORA_POISON(block, class_bytes(size_class));
@@ -116,7 +138,7 @@ class SmallBlocks {
     return block;
   }
 
-  std::mutex mutex_;
+  ListLock lock_;
   std::array<FreeBlock*, kClassCount> free_{};
   unsigned char* chunk_next_ = nullptr;
   std::size_t chunk_left_ = 0;
