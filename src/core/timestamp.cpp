@@ -7,6 +7,15 @@ namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86400;
 
+// Writes the last `count` decimal digits of `value`, zero-padded, and returns the end.
+char* put_digits(char* out, std::uint32_t value, int count) {
+  for (int i = count - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  return out + count;
+}
+
 // Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm), in int64 so
 // that no platform time type or locale takes part.
 std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day) {
@@ -185,7 +194,7 @@ Result<Timestamp> parse_rfc3339(std::string_view text) {
   return time;
 }
 
-std::string format_rfc3339(Timestamp time) {
+Rfc3339Text rfc3339_text(Timestamp time) {
   std::int64_t seconds = time.seconds + time.nanos / 1'000'000'000;
   const std::uint32_t nanos = time.nanos % 1'000'000'000;
   std::int64_t days = seconds / kSecondsPerDay;
@@ -195,20 +204,42 @@ std::string format_rfc3339(Timestamp time) {
     --days;
   }
   const CivilDate date = civil_from_days(days);
-  std::string text =
-      fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", date.year, date.month, date.day,
-                  second_of_day / 3600, second_of_day / 60 % 60, second_of_day % 60);
+  Rfc3339Text text;
+  char* out = text.chars.data();
+  if (date.year >= 0 && date.year <= 9999) {
+    out = put_digits(out, static_cast<std::uint32_t>(date.year), 4);
+  } else {
+    // At least four characters, a minus sign included ("-001"); at most 20.
+    out = fmt::format_to_n(out, 20, "{:04}", date.year).out;
+  }
+  *out++ = '-';
+  out = put_digits(out, date.month, 2);
+  *out++ = '-';
+  out = put_digits(out, date.day, 2);
+  *out++ = 'T';
+  const auto second = static_cast<std::uint32_t>(second_of_day);
+  out = put_digits(out, second / 3600, 2);
+  *out++ = ':';
+  out = put_digits(out, second / 60 % 60, 2);
+  *out++ = ':';
+  out = put_digits(out, second % 60, 2);
   if (nanos != 0) {
+    *out++ = '.';
     if (nanos % 1'000'000 == 0) {
-      fmt::format_to(std::back_inserter(text), ".{:03}", nanos / 1'000'000);
+      out = put_digits(out, nanos / 1'000'000, 3);
     } else if (nanos % 1'000 == 0) {
-      fmt::format_to(std::back_inserter(text), ".{:06}", nanos / 1'000);
+      out = put_digits(out, nanos / 1'000, 6);
     } else {
-      fmt::format_to(std::back_inserter(text), ".{:09}", nanos);
+      out = put_digits(out, nanos, 9);
     }
   }
-  text.push_back('Z');
+  *out++ = 'Z';
+  text.size = static_cast<std::size_t>(out - text.chars.data());
   return text;
+}
+
+std::string format_rfc3339(Timestamp time) {
+  return std::string(rfc3339_text(time).view());
 }
 
 }  // namespace kelvora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <compare>
 #include <cstdint>
 #include <string>
@@ -24,7 +25,15 @@ struct Timestamp {
 // characters", "premature end of input", "trailing input").
 Result<Timestamp> parse_rfc3339(std::string_view text);
 
+// The text of format_rfc3339 without an allocation (every year an int64 can reach fits).
+struct Rfc3339Text {
+  std::array<char, 48> chars{};
+  std::size_t size = 0;
+  std::string_view view() const { return {chars.data(), size}; }
+};
+
 // UTC with "Z"; a fraction of 3, 6 or 9 digits only when the sub-second part is not zero.
+Rfc3339Text rfc3339_text(Timestamp time);
 std::string format_rfc3339(Timestamp time);
 
 }  // namespace kelvora

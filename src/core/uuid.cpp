@@ -150,15 +150,20 @@ AppError explain_failure(std::string_view text) {
 
 }  // namespace
 
-std::string Uuid::to_string() const {
-  std::string text;
-  text.reserve(36);
+std::array<char, 36> Uuid::text() const {
+  std::array<char, 36> text{};
+  std::size_t at = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
-    text.push_back(kHexDigits[bytes[i] >> 4]);
-    text.push_back(kHexDigits[bytes[i] & 0x0F]);
+    if (i == 4 || i == 6 || i == 8 || i == 10) text[at++] = '-';
+    text[at++] = kHexDigits[bytes[i] >> 4];
+    text[at++] = kHexDigits[bytes[i] & 0x0F];
   }
   return text;
+}
+
+std::string Uuid::to_string() const {
+  const std::array<char, 36> chars = text();
+  return std::string(chars.data(), chars.size());
 }
 
 Result<Uuid> parse_uuid(std::string_view text) {

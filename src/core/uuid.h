@@ -17,6 +17,8 @@ struct Uuid {
 
   auto operator<=>(const Uuid&) const = default;
   bool operator==(const Uuid&) const = default;
+  // The hyphenated text without an allocation.
+  std::array<char, 36> text() const;
   std::string to_string() const;
 };
 

@@ -1,6 +1,7 @@
 #include "vault/vault_records_json.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <optional>
 #include <string>
@@ -298,18 +299,18 @@ Result<VaultDataCheck> check_vault_data_json(std::string_view text,
 
 void write_versioned_extension_json(json::Writer& writer, const VersionedExtension& extension) {
   writer.begin_object();
-  writer.key("schemaVersion");
+  writer.plain_key("schemaVersion");
   writer.u64(extension.schema_version);
-  writer.key("data");
+  writer.plain_key("data");
   writer.value(extension.data);
   writer.end_object();
 }
 
 void write_extension_envelope_json(json::Writer& writer, const ExtensionEnvelope& envelope) {
   writer.begin_object();
-  writer.key("schemaVersion");
+  writer.plain_key("schemaVersion");
   writer.u64(envelope.schema_version);
-  writer.key("namespaces");
+  writer.plain_key("namespaces");
   writer.begin_object();
   for (const auto& [name, extension] : envelope.namespaces) {
     writer.key(name);
@@ -321,42 +322,56 @@ void write_extension_envelope_json(json::Writer& writer, const ExtensionEnvelope
 
 void write_extensions_field(json::Writer& writer, const ExtensionEnvelope& envelope) {
   if (envelope.namespaces.empty()) return;
-  writer.key("extensions");
+  writer.plain_key("extensions");
   write_extension_envelope_json(writer, envelope);
 }
 
+namespace {
+
+// Identifiers and times go from fixed buffers straight into the writer: no string per field.
+void write_uuid(json::Writer& writer, const Uuid& id) {
+  const std::array<char, 36> text = id.text();
+  writer.plain_string(std::string_view(text.data(), text.size()));
+}
+
+void write_time(json::Writer& writer, Timestamp time) {
+  writer.plain_string(rfc3339_text(time).view());
+}
+
+}  // namespace
+
 void write_category_json(json::Writer& writer, const Category& category) {
   writer.begin_object();
-  writer.key("id");
-  writer.string(category.id.to_string());
-  writer.key("name");
+  writer.plain_key("id");
+  write_uuid(writer, category.id);
+  writer.plain_key("name");
   writer.string(category.name);
   writer.end_object();
 }
 
 void write_entry_json(json::Writer& writer, const Entry& entry) {
   writer.begin_object();
-  writer.key("id");
-  writer.string(entry.id.to_string());
-  writer.key("title");
+  writer.plain_key("id");
+  write_uuid(writer, entry.id);
+  writer.plain_key("title");
   writer.string(entry.title);
-  writer.key("username");
+  writer.plain_key("username");
   writer.string(entry.username);
-  writer.key("password");
+  writer.plain_key("password");
   writer.string(entry.password);
-  writer.key("url");
+  writer.plain_key("url");
   writer.string(entry.url);
-  writer.key("notes");
+  writer.plain_key("notes");
   writer.string(entry.notes);
-  writer.key("categoryId");
-  writer.string(entry.category_id.to_string());
-  writer.key("totpSecret");
+  writer.plain_key("categoryId");
+  write_uuid(writer, entry.category_id);
+  writer.plain_key("totpSecret");
   writer.string(entry.totp_secret);
-  writer.key("updatedAt");
-  writer.string(format_rfc3339(entry.updated_at));
+  writer.plain_key("updatedAt");
+  write_time(writer, entry.updated_at);
   if (entry.password_changed_at) {
-    writer.key("passwordChangedAt");
-    writer.string(format_rfc3339(*entry.password_changed_at));
+    writer.plain_key("passwordChangedAt");
+    write_time(writer, *entry.password_changed_at);
   }
   write_extensions_field(writer, entry.extensions);
   writer.end_object();
@@ -373,13 +388,13 @@ void append_vault_data_json(const VaultData& data, json::Layout layout, SecretTe
   out.reserve(out.size() + estimate + estimate / 8);
   json::Writer writer(layout, std::move(out));
   writer.begin_object();
-  writer.key("schemaVersion");
+  writer.plain_key("schemaVersion");
   writer.u64(data.schema_version);
-  writer.key("categories");
+  writer.plain_key("categories");
   writer.begin_array();
   for (const auto& category : data.categories) write_category_json(writer, category);
   writer.end_array();
-  writer.key("entries");
+  writer.plain_key("entries");
   writer.begin_array();
   for (const auto& entry : data.entries) write_entry_json(writer, entry);
   writer.end_array();

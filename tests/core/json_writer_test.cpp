@@ -23,6 +23,56 @@ TEST(JsonWriter, EscapesOnlyQuoteBackslashAndControlCharacters) {
   EXPECT_EQ(again->as_string().view(), raw);
 }
 
+// The escape form of one byte, or the byte itself.
+std::string escaped_byte(unsigned char c) {
+  switch (c) {
+    case '"':
+      return "\\\"";
+    case '\\':
+      return "\\\\";
+    case '\b':
+      return "\\b";
+    case '\t':
+      return "\\t";
+    case '\n':
+      return "\\n";
+    case '\f':
+      return "\\f";
+    case '\r':
+      return "\\r";
+    default:
+      break;
+  }
+  if (c < 0x20) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    return std::string("\\u00") + kHex[c >> 4] + kHex[c & 0xF];
+  }
+  return std::string(1, static_cast<char>(c));
+}
+
+// Clean text is passed over eight bytes at a time: every byte value at every place of a word,
+// of the tail after the last whole word, and next to a byte just above or below a special one
+// comes out as the byte-by-byte form.
+TEST(JsonWriter, EveryByteAtEveryPlaceIsEscapedAsOnItsOwn) {
+  for (const char fill : {'a', '!', ']', '\x80', '\x1f', ' '}) {
+    for (std::size_t length = 1; length <= 17; ++length) {
+      for (std::size_t at = 0; at < length; ++at) {
+        for (int value = 0; value < 256; ++value) {
+          std::string raw(length, fill);
+          raw[at] = static_cast<char>(value);
+          std::string expected = "\"";
+          for (const char c : raw) expected += escaped_byte(static_cast<unsigned char>(c));
+          expected += '"';
+          SecretText out;
+          append_escaped_string(raw, out);
+          ASSERT_EQ(out.view(), expected)
+              << "length " << length << " at " << at << " byte " << value;
+        }
+      }
+    }
+  }
+}
+
 TEST(JsonWriter, ReadEscapesComeOutInTheWriterForm) {
   auto parsed = parse_value(R"(["\/", "\u00e9", "\u007f", "\u001F", "\ud83d\ude00"])");
   ASSERT_TRUE(parsed.ok());
@@ -98,6 +148,43 @@ TEST(JsonWriter, StreamingCompactLayout) {
   EXPECT_EQ(writer.text().view(),
             R"({"schemaVersion":1,"list":[-5,2.5,true,false,null,"x",[],{},{"a":[1]}],"k\"ey":"v",)"
             R"("written":null})");
+}
+
+// The unescaped forms place commas, colons and indents as the escaping ones do.
+TEST(JsonWriter, PlainKeysAndStringsWriteWhatTheEscapingFormsWrite) {
+  for (const Layout layout : {Layout::Compact, Layout::Indented}) {
+    Writer escaping(layout);
+    Writer plain(layout);
+    escaping.begin_object();
+    plain.begin_object();
+    escaping.key("id");
+    plain.plain_key("id");
+    escaping.string(std::string_view("0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0"));
+    plain.plain_string("0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0");
+    escaping.key("times");
+    plain.plain_key("times");
+    escaping.begin_array();
+    plain.begin_array();
+    for (const std::string_view time : {"2025-03-01T09:30:00Z", "2025-03-01T09:30:00.250Z"}) {
+      escaping.string(time);
+      plain.plain_string(time);
+    }
+    escaping.end_array();
+    plain.end_array();
+    escaping.key("n");
+    plain.plain_key("n");
+    escaping.u64(1);
+    plain.u64(1);
+    escaping.end_object();
+    plain.end_object();
+    EXPECT_EQ(plain.text().view(), escaping.text().view());
+  }
+  Writer plain(Layout::Indented);
+  plain.begin_object();
+  plain.plain_key("a");
+  plain.plain_string("b");
+  plain.end_object();
+  EXPECT_EQ(plain.text().view(), "{\n  \"a\": \"b\"\n}");
 }
 
 TEST(JsonWriter, IndentedLayoutUsesTwoSpacesAndNoFinalLineEnd) {

@@ -32,6 +32,24 @@ TEST(TimestampTest, WritesTheFewestFractionDigitsThatHoldIt) {
   }
 }
 
+// Outside the readable years the year is written with as many digits (and the sign) as it has;
+// nanoseconds past a whole second carry into the seconds.
+TEST(TimestampTest, WritesYearsBeyondTheReadableSpanAndCarriesWholeSeconds) {
+  const std::pair<Timestamp, std::string_view> cases[] = {
+      {{-62167219201, 0}, "-001-12-31T23:59:59Z"},
+      {{253402300800, 0}, "10000-01-01T00:00:00Z"},
+      {{-65329459200, 7}, "-101-10-17T00:00:00.000000007Z"},
+      {{4'000'000'000'000'000'000, 120'000'000}, "126754955997-03-31T07:06:40.120Z"},
+      {{-4'000'000'000'000'000'000, 0}, "-126754952058-10-03T16:53:20Z"},
+      {{0, 1'500'000'000}, "1970-01-01T00:00:01.500Z"},
+      {{0, 4'294'967'295}, "1970-01-01T00:00:04.294967295Z"},
+  };
+  for (const auto& [time, text] : cases) {
+    EXPECT_EQ(format_rfc3339(time), text);
+    EXPECT_EQ(rfc3339_text(time).view(), text);
+  }
+}
+
 TEST(TimestampTest, ReadsAnyOffsetAsTheSameInstantInUtc) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"2025-03-01T11:30:00+02:00", "2025-03-01T09:30:00Z"},

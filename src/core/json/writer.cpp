@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <system_error>
 
 namespace kelvora::json {
@@ -18,14 +19,37 @@ constexpr std::array<std::uint8_t, 256> kNeedsEscape = [] {
   return table;
 }();
 
+// Whether any of the eight bytes of `word` needs an escape: one below 0x20, a '"' or a '\\'.
+// Exact as a whole (a borrow only blurs which byte it was), so a clean word is passed at once.
+bool word_needs_escape(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  const auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  const std::uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
+  return (below_space | has_zero(word ^ (kOnes * '"')) | has_zero(word ^ (kOnes * '\\'))) != 0;
+}
+
+// The position of the first byte at or after `from` that needs an escape, or the size.
+std::size_t next_escape(std::string_view text, std::size_t from) {
+  std::size_t i = from;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (word_needs_escape(word)) break;
+  }
+  for (; i < text.size(); ++i) {
+    if (kNeedsEscape[static_cast<std::uint8_t>(text[i])] != 0) return i;
+  }
+  return text.size();
+}
+
 template <class Out>
 void append_escaped(std::string_view text, Out& out) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
   std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = next_escape(text, 0); i < text.size(); i = next_escape(text, i + 1)) {
     const auto c = static_cast<std::uint8_t>(text[i]);
-    if (kNeedsEscape[c] == 0) continue;
     out.append(text.data() + run, i - run);
     run = i + 1;
     switch (c) {
@@ -143,19 +167,19 @@ void Writer::before_value() {
     return;
   }
   if (has_items_.empty()) return;  // the top-level value
-  if (has_items_.back()) out_.push_back(',');
-  has_items_.back() = true;
+  if (has_items_.back() != 0) out_.push_back(',');
+  has_items_.back() = 1;
   if (layout_ == Layout::Indented) newline_indent();
 }
 
 void Writer::open(char bracket) {
   before_value();
   out_.push_back(bracket);
-  has_items_.push_back(false);
+  has_items_.push_back(0);
 }
 
 void Writer::close(char bracket) {
-  const bool had_items = has_items_.back();
+  const bool had_items = has_items_.back() != 0;
   has_items_.pop_back();
   if (had_items && layout_ == Layout::Indented) newline_indent();
   out_.push_back(bracket);
@@ -174,15 +198,34 @@ void Writer::end_array() {
   close(']');
 }
 
-void Writer::key(std::string_view name) {
-  before_value();
-  append_escaped(name, out_);
+void Writer::after_key() {
   if (layout_ == Layout::Indented) {
     out_.append(": ", 2);
   } else {
     out_.push_back(':');
   }
   after_key_ = true;
+}
+
+void Writer::key(std::string_view name) {
+  before_value();
+  append_escaped(name, out_);
+  after_key();
+}
+
+void Writer::plain_key(std::string_view name) {
+  before_value();
+  out_.push_back('"');
+  out_.append(name);
+  out_.push_back('"');
+  after_key();
+}
+
+void Writer::plain_string(std::string_view text) {
+  before_value();
+  out_.push_back('"');
+  out_.append(text);
+  out_.push_back('"');
 }
 
 void Writer::null() {

@@ -43,6 +43,10 @@ class Writer {
   void begin_array();
   void end_array();
   void key(std::string_view name);
+  // A key or a string value the caller knows needs no escape (a fixed field name, a UUID or a
+  // time text): written without looking for bytes to escape.
+  void plain_key(std::string_view name);
+  void plain_string(std::string_view text);
 
   void null();
   void boolean(bool value);
@@ -62,12 +66,15 @@ class Writer {
  private:
   void before_value();
   void newline_indent();
+  void after_key();
   void open(char bracket);
   void close(char bracket);
 
   Layout layout_;
   SecretText out_;
-  std::vector<bool> has_items_;  // per open container: something was written into it
+  // Per open container: whether something was written into it (bytes, not bits: looked at and
+  // set for every value).
+  std::vector<std::uint8_t> has_items_;
   bool after_key_ = false;
 };
 
