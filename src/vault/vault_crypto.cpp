@@ -148,6 +148,8 @@ Result<EncodedVaultFile> encode_vault_file(const VaultHeader& header, const Key3
   const std::size_t sealed_offset = VAULT_PREFIX_BYTES + header_bytes.size();
   SecretText image;
   try {
+    image.reserve(vault_image_capacity(
+        sealed_offset + vault_data_json_size_hint(data, json::Layout::Compact) + VAULT_TAG_BYTES));
     image.resize(sealed_offset);
     append_vault_data_json(data, json::Layout::Compact, image);
   } catch (const std::bad_alloc&) {

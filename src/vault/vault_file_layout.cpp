@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "core/base64.h"
@@ -114,6 +115,13 @@ std::vector<std::uint8_t> build_vault_file_image(std::span<const std::uint8_t> h
                 sealed_payload.size());
   }
   return image;
+}
+
+std::size_t vault_image_capacity(std::size_t bytes) {
+  constexpr std::size_t kPage = 4096;
+  const std::size_t wanted = bytes + bytes / 16;
+  const std::size_t step = std::max(std::bit_ceil(wanted) / 32, kPage);
+  return (wanted + step - 1) / step * step;
 }
 
 }  // namespace kelvora::vault

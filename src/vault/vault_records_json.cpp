@@ -377,15 +377,58 @@ void write_entry_json(json::Writer& writer, const Entry& entry) {
   writer.end_object();
 }
 
-void append_vault_data_json(const VaultData& data, json::Layout layout, SecretText& out) {
-  // A rough size up front keeps the secret text from being copied while it grows.
-  std::size_t estimate = 128;
-  for (const auto& category : data.categories) estimate += category.name.size() + 64;
-  for (const auto& entry : data.entries) {
-    estimate += entry.title.size() + entry.username.size() + entry.password.size() +
-                entry.url.size() + entry.notes.size() + entry.totp_secret.size() + 320;
+namespace {
+
+// The bytes of a written time: exact for the readable years, which need no digit counting.
+std::size_t time_text_bytes(Timestamp time) {
+  constexpr std::int64_t kFirstReadable = -62167219200;  // 0000-01-01T00:00:00Z
+  constexpr std::int64_t kLastReadable = 253402300799;   // 9999-12-31T23:59:59Z
+  const std::int64_t seconds = time.seconds + time.nanos / 1'000'000'000;
+  if (seconds < kFirstReadable || seconds > kLastReadable) return rfc3339_text(time).size;
+  const std::uint32_t nanos = time.nanos % 1'000'000'000;
+  std::size_t fraction = 0;
+  if (nanos != 0) fraction = nanos % 1'000'000 == 0 ? 4 : nanos % 1'000 == 0 ? 7 : 10;
+  return 20 + fraction;
+}
+
+// The compact form's bytes around a record's texts: punctuation, keys and the two UUIDs of an
+// entry (`{"id":"…","title":…,"updatedAt":}` and the comma after it), the one UUID of a category.
+constexpr std::size_t kEntryFrameBytes = 188;
+constexpr std::size_t kChangedAtKeyBytes = 23;  // ,"passwordChangedAt":"" around the time
+constexpr std::size_t kCategoryFrameBytes = 56;
+// Per record, the indented layout's line ends and indents (a little more than they take).
+constexpr std::size_t kIndentedEntryBytes = 128;
+constexpr std::size_t kIndentedCategoryBytes = 48;
+// Per extension namespace of an entry: a rough allowance, never a limit.
+constexpr std::size_t kNamespaceBytes = 96;
+
+}  // namespace
+
+std::size_t vault_data_json_size_hint(const VaultData& data, json::Layout layout) {
+  const bool indented = layout == json::Layout::Indented;
+  std::size_t size = 128;
+  for (const auto& category : data.categories) {
+    size += kCategoryFrameBytes + category.name.size() + (indented ? kIndentedCategoryBytes : 0);
   }
-  out.reserve(out.size() + estimate + estimate / 8);
+  for (const auto& entry : data.entries) {
+    size += kEntryFrameBytes + entry.title.size() + entry.username.size() + entry.password.size() +
+            entry.url.size() + entry.notes.size() + entry.totp_secret.size() +
+            time_text_bytes(entry.updated_at) + (indented ? kIndentedEntryBytes : 0);
+    if (entry.password_changed_at) {
+      size += kChangedAtKeyBytes + time_text_bytes(*entry.password_changed_at);
+    }
+    if (!entry.extensions.namespaces.empty()) {
+      size += kNamespaceBytes * (entry.extensions.namespaces.size() + 1);
+    }
+  }
+  return size;
+}
+
+void append_vault_data_json(const VaultData& data, json::Layout layout, SecretText& out) {
+  // Room up front keeps the secret text from being copied while it grows; a sixteenth to spare
+  // for escapes and extensions.
+  const std::size_t hint = vault_data_json_size_hint(data, layout);
+  out.reserve(out.size() + hint + hint / 16);
   json::Writer writer(layout, std::move(out));
   writer.begin_object();
   writer.plain_key("schemaVersion");

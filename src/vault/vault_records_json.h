@@ -50,6 +50,9 @@ Result<void> read_versioned_extension_json(json::Reader& reader, VersionedExtens
 SecretText write_vault_data_json(const VaultData& data, json::Layout layout);
 // The same text appended to `out`, whose room is grown once to about the text's size.
 void append_vault_data_json(const VaultData& data, json::Layout layout, SecretText& out);
+// About the size of that text, from the texts' sizes alone: exact in the compact layout for texts
+// that need no escape and entries without extension namespaces; more is only a regrowth.
+std::size_t vault_data_json_size_hint(const VaultData& data, json::Layout layout);
 
 // The record writers, serving both layouts (and the vault view, for categories).
 void write_category_json(json::Writer& writer, const Category& category);

@@ -315,7 +315,7 @@ Result<void> save_vault(VaultSession& session, FileOperations& files, RandomSour
   // reads are about the new image's size (the older ones a few bytes apart), so it is reserved
   // once with room to spare instead of growing by a few bytes at a later read.
   ReadBackBuffers buffers;
-  buffers.image.reserve(encoded.bytes.size() + encoded.bytes.size() / 16);
+  buffers.image.reserve(vault_image_capacity(encoded.bytes.size()));
   KELVORA_TRY_ASSIGN(std::optional<VerifiedVaultFile> current,
                      prepare_save(files, vault_path, temp_path, key, buffers));
 

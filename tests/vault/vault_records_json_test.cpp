@@ -292,6 +292,40 @@ TEST(VaultRecordsJsonTest, IdentifiersAndTimesAreWrittenInTheirOneForm) {
   EXPECT_EQ(written, vault_with_entry(entry_object()).insert(1, R"("schemaVersion":1,)"));
 }
 
+// The room reserved for the compact text is its size apart from the top-level frame: a record's
+// miscount shows multiplied by the number of records.
+TEST(VaultRecordsJsonTest, SizeHintMatchesTheCompactTextOfPlainRecords) {
+  VaultData data;
+  for (int i = 0; i < 3; ++i) {
+    Category category;
+    category.id.bytes[0] = static_cast<std::uint8_t>(i);
+    category.name = SecretText(std::string(static_cast<std::size_t>(i) * 7, 'k'));
+    data.categories.push_back(std::move(category));
+  }
+  const Timestamp times[] = {{1740821400, 0},           {1740821400, 250'000'000},
+                             {1740821400, 123'456'000}, {1740821400, 123'456'789},
+                             {-62167219200, 0},         {253402300799, 1'999'999'999}};
+  for (std::size_t i = 0; i < 600; ++i) {
+    Entry entry;
+    entry.title = SecretText(std::string(i % 13, 't'));
+    entry.username = SecretText(std::string(i % 7, 'u'));
+    entry.password = SecretText(std::string(i % 17, 'p'));
+    entry.url = SecretText(std::string(i % 5, 'w'));
+    entry.notes = SecretText(std::string(i % 29, 'n'));
+    entry.totp_secret = SecretText(std::string(i % 3, 's'));
+    entry.updated_at = times[i % 6];
+    if (i % 2 == 0) entry.password_changed_at = times[(i / 2) % 6];
+    data.entries.push_back(std::move(entry));
+  }
+  const std::size_t written = write_vault_data_json(data, json::Layout::Compact).size();
+  const std::size_t hint = vault_data_json_size_hint(data, json::Layout::Compact);
+  EXPECT_GE(hint, written);
+  EXPECT_LE(hint, written + 128);
+  // The indented text is longer; its hint stays above it.
+  EXPECT_GE(vault_data_json_size_hint(data, json::Layout::Indented),
+            write_vault_data_json(data, json::Layout::Indented).size());
+}
+
 TEST(VaultRecordsJsonTest, HostileTextsComeBackUnchanged) {
   VaultData data;
   Category category;
