@@ -168,8 +168,17 @@ void BM_VerifiedSave(benchmark::State& state) {
                        std::move(lock).value(),
                        new_uuid_v4(random).value(),
                        std::move(key)};
-  // Two saves first, so every measured save finds V and V.bak and does the full rotation.
+  // Two saves first, so every measured save finds V and V.bak and does the full rotation. Each
+  // holds an encoding of its own, as the measured ones do: the measured saves then find the
+  // secret arena's kept blocks as the loop leaves them. (Without that, the first measured save
+  // mapped and first-touched one more file-sized block, which only this benchmark's extra
+  // encoding needs; at 100,000 entries that was ~12,600 page faults in one of few iterations.)
   for (int i = 0; i < 2; ++i) {
+    auto held = encode_vault_file(session.header, session.vault_key, session.vault_data, random);
+    if (!held.ok()) {
+      state.SkipWithError(error_text(held.error()).c_str());
+      return;
+    }
     if (auto saved = save_vault(session, random); !saved.ok()) {
       state.SkipWithError(error_text(saved.error()).c_str());
       return;
