@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 namespace kelvora {
@@ -151,12 +152,18 @@ AppError explain_failure(std::string_view text) {
 }  // namespace
 
 std::array<char, 36> Uuid::text() const {
-  std::array<char, 36> text{};
-  std::size_t at = 0;
+  // Each byte's two digits from one table; the hyphens stand at 8, 13, 18 and 23.
+  static constexpr auto kPairs = [] {
+    std::array<std::array<char, 2>, 256> pairs{};
+    for (std::size_t b = 0; b < 256; ++b) pairs[b] = {kHexDigits[b >> 4], kHexDigits[b & 0x0F]};
+    return pairs;
+  }();
+  static constexpr std::uint8_t kAt[16] = {0,  2,  4,  6,  9,  11, 14, 16,
+                                           19, 21, 24, 26, 28, 30, 32, 34};
+  std::array<char, 36> text;
+  text[8] = text[13] = text[18] = text[23] = '-';
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) text[at++] = '-';
-    text[at++] = kHexDigits[bytes[i] >> 4];
-    text[at++] = kHexDigits[bytes[i] & 0x0F];
+    std::memcpy(text.data() + kAt[i], kPairs[bytes[i]].data(), 2);
   }
   return text;
 }

@@ -37,6 +37,13 @@ std::size_t next_escape(std::string_view text, std::size_t from) {
     std::memcpy(&word, text.data() + i, sizeof word);
     if (word_needs_escape(word)) break;
   }
+  // A tail of 1..7 bytes: the last eight bytes as one word when they all lie at or after `from`
+  // (those before the tail have just been found clean).
+  if (i < text.size() && i + 8 > text.size() && text.size() - from >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + text.size() - 8, sizeof word);
+    if (!word_needs_escape(word)) return text.size();
+  }
   for (; i < text.size(); ++i) {
     if (kNeedsEscape[static_cast<std::uint8_t>(text[i])] != 0) return i;
   }
