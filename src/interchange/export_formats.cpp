@@ -1,62 +1,193 @@
 #include "interchange/export_formats.h"
 
+#include <cstdint>
+#include <cstring>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "vault/vault_records_json.h"
 
 namespace kelvora::interchange {
 namespace {
 
-struct UuidHash {
-  std::size_t operator()(const Uuid& id) const noexcept {
-    std::size_t h = 0;
-    for (auto b : id.bytes) h = h * 131 + b;
-    return h;
+constexpr std::string_view kCsvHeader = "title,username,password,url,notes,category,totp_secret\n";
+
+std::uint64_t half_of(const Uuid& id, std::size_t at) {
+  std::uint64_t half;
+  std::memcpy(&half, id.bytes.data() + at, sizeof half);
+  return half;
+}
+
+bool same_id(const Uuid& a, const Uuid& b) {
+  return half_of(a, 0) == half_of(b, 0) && half_of(a, 8) == half_of(b, 8);
+}
+
+// Category id -> the first category with that id in vault order, as a scan would find it:
+// open addressing over a power-of-two table at most half full. Ids are mixed, not trusted to be
+// random (a vault file may hold any 16 bytes).
+class CategoryNames {
+ public:
+  explicit CategoryNames(const std::vector<vault::Category>& categories) {
+    std::size_t size = 16;
+    while (size < 2 * categories.size()) size *= 2;
+    slots_.assign(size, nullptr);
+    mask_ = size - 1;
+    for (const auto& category : categories) {
+      const vault::Category*& slot = slots_[slot_of(category.id)];
+      if (slot == nullptr) slot = &category;
+    }
   }
+
+  std::string_view name_of(const Uuid& id) const {
+    const vault::Category* found = slots_[slot_of(id)];
+    return found != nullptr ? found->name.view() : std::string_view();
+  }
+
+ private:
+  // The slot holding `id`, or the empty slot where it would go.
+  std::size_t slot_of(const Uuid& id) const {
+    const std::uint64_t mixed =
+        (half_of(id, 0) ^ (half_of(id, 8) * 0x9e3779b97f4a7c15ULL)) * 0xff51afd7ed558ccdULL;
+    std::size_t at = static_cast<std::size_t>(mixed >> 32) & mask_;
+    while (slots_[at] != nullptr && !same_id(slots_[at]->id, id)) at = (at + 1) & mask_;
+    return at;
+  }
+
+  std::vector<const vault::Category*> slots_;
+  std::size_t mask_ = 0;
 };
 
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+
+// Nonzero iff one of the eight bytes of `word` is `byte` (the borrow trick is exact for "any").
+constexpr std::uint64_t holds_byte(std::uint64_t word, unsigned char byte) {
+  const std::uint64_t x = word ^ (kOnes * byte);
+  return (x - kOnes) & ~x & (kOnes << 7);
+}
+
+// Up to eight bytes as one word, the missing ones zero (a zero byte is none of those looked for).
+std::uint64_t load_short(const char* p, std::size_t size) {
+  std::uint64_t word = 0;
+  std::size_t at = 0;
+  if (size & 4) {
+    std::uint32_t four;
+    std::memcpy(&four, p, 4);
+    word = four;
+    at = 4;
+  }
+  if (size & 2) {
+    std::uint16_t two;
+    std::memcpy(&two, p + at, 2);
+    word |= static_cast<std::uint64_t>(two) << (8 * at);
+    at += 2;
+  }
+  if (size & 1) word |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[at])) << (8 * at);
+  return word;
+}
+
+struct FieldBytes {
+  bool needs_quotes = false;  // a comma, double quote, CR or LF
+  bool has_double_quote = false;
+};
+
+// Eight bytes at a time and without early exit: fields are short, and a byte-wise search per
+// special byte costs more than the whole scan.
+FieldBytes scan_field(std::string_view field) {
+  std::uint64_t special = 0;
+  std::uint64_t quote = 0;
+  auto scan = [&](std::uint64_t word) {
+    const std::uint64_t q = holds_byte(word, '"');
+    quote |= q;
+    special |= q | holds_byte(word, ',') | holds_byte(word, '\r') | holds_byte(word, '\n');
+  };
+  const char* p = field.data();
+  std::size_t left = field.size();
+  for (; left >= 8; p += 8, left -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    scan(word);
+  }
+  if (left != 0) scan(load_short(p, left));
+  return {special != 0, quote != 0};
+}
+
 void append_csv_field(SecretText& out, std::string_view field) {
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+  const FieldBytes bytes = scan_field(field);
+  if (!bytes.needs_quotes) {
     out.append(field);
     return;
   }
   out.push_back('"');
-  for (char c : field) {
-    if (c == '"') out.push_back('"');
-    out.push_back(c);
+  if (bytes.has_double_quote) {
+    // Each run up to and including a double quote, then that quote once more.
+    for (std::size_t quote = field.find('"'); quote != std::string_view::npos;
+         quote = field.find('"')) {
+      out.append(field.substr(0, quote + 1));
+      out.push_back('"');
+      field.remove_prefix(quote + 1);
+    }
   }
+  out.append(field);
   out.push_back('"');
+}
+
+void append_csv_record(SecretText& out, const vault::Entry& e, std::string_view category) {
+  append_csv_field(out, e.title.view());
+  out.push_back(',');
+  append_csv_field(out, e.username.view());
+  out.push_back(',');
+  append_csv_field(out, e.password.view());
+  out.push_back(',');
+  append_csv_field(out, e.url.view());
+  out.push_back(',');
+  append_csv_field(out, e.notes.view());
+  out.push_back(',');
+  append_csv_field(out, category);
+  out.push_back(',');
+  append_csv_field(out, e.totp_secret.view());
+  out.push_back('\n');
+}
+
+// A large vault's texts lie far beyond the caches and scattered (each in its own small block):
+// the encoder asks for an entry's texts a few entries ahead, so they arrive while the ones
+// before are written. Always inlined: as a call with no visible effect it would be dropped.
+constexpr std::size_t kTextsAhead = 4;
+
+[[gnu::always_inline]] inline void prefetch_texts(const vault::Entry& e) {
+  __builtin_prefetch(e.title.data());
+  __builtin_prefetch(e.username.data());
+  __builtin_prefetch(e.password.data());
+  __builtin_prefetch(e.url.data());
+  __builtin_prefetch(e.notes.data());
+  __builtin_prefetch(e.totp_secret.data());
+}
+
+// The output's size if no field held a double quote (each one adds a byte beyond it): every
+// field quoted, six commas and a LF per record.
+std::size_t csv_size_without_doubled_quotes(const vault::VaultData& data,
+                                            const CategoryNames& names) {
+  std::size_t size = kCsvHeader.size();
+  for (const auto& e : data.entries) {
+    size += e.title.size() + e.username.size() + e.password.size() + e.url.size() + e.notes.size() +
+            e.totp_secret.size() + names.name_of(e.category_id).size() + 7 * 3;
+  }
+  return size;
 }
 
 }  // namespace
 
 SecretText encode_csv_export(const vault::VaultData& data) {
-  // The first category with an id names it, as a scan in vault order would find it.
-  std::unordered_map<Uuid, std::string_view, UuidHash> names;
-  for (const auto& category : data.categories) names.emplace(category.id, category.name.view());
-
-  std::size_t size = 64;
-  for (const auto& e : data.entries) {
-    size += 2 * (e.title.size() + e.username.size() + e.password.size() + e.url.size() +
-                 e.notes.size() + e.totp_secret.size()) +
-            32;
-  }
+  const CategoryNames names(data.categories);
   SecretText out;
-  out.reserve(size);  // growth would free unwiped copies of the plain text
-  out.append(std::string_view("title,username,password,url,notes,category,totp_secret\n"));
-  for (const auto& e : data.entries) {
-    const auto found = names.find(e.category_id);
-    const std::string_view fields[] = {
-        e.title.view(),      e.username.view(),
-        e.password.view(),   e.url.view(),
-        e.notes.view(),      found != names.end() ? found->second : std::string_view(),
-        e.totp_secret.view()};
-    for (std::size_t i = 0; i < std::size(fields); ++i) {
-      if (i != 0) out.push_back(',');
-      append_csv_field(out, fields[i]);
-    }
-    out.push_back('\n');
+  // Enough unless fields hold double quotes; then the buffer grows, and growth wipes the
+  // buffer it leaves.
+  out.reserve(csv_size_without_doubled_quotes(data, names));
+  out.append(kCsvHeader);
+  const std::size_t count = data.entries.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kTextsAhead < count) prefetch_texts(data.entries[i + kTextsAhead]);
+    const vault::Entry& e = data.entries[i];
+    append_csv_record(out, e, names.name_of(e.category_id));
   }
   return out;
 }

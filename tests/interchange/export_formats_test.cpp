@@ -1,0 +1,144 @@
+#include "interchange/export_formats.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvora::interchange {
+namespace {
+
+Uuid id_of(std::uint8_t tag) {
+  Uuid id;
+  id.bytes[0] = tag;
+  id.bytes[15] = static_cast<std::uint8_t>(tag * 7);
+  return id;
+}
+
+vault::Entry entry(std::vector<std::string_view> texts, Uuid category) {
+  texts.resize(6);
+  vault::Entry e;
+  e.title = SecretText(texts[0]);
+  e.username = SecretText(texts[1]);
+  e.password = SecretText(texts[2]);
+  e.url = SecretText(texts[3]);
+  e.notes = SecretText(texts[4]);
+  e.totp_secret = SecretText(texts[5]);
+  e.category_id = category;
+  return e;
+}
+
+// The export as the format states it, one byte at a time: quote a field iff it holds a comma,
+// a double quote, CR or LF, doubling each double quote; the category is the first one in vault
+// order with the entry's id, or empty.
+std::string csv_by_rule(const vault::VaultData& data) {
+  auto field = [](std::string_view text) {
+    bool quote = false;
+    for (char c : text) quote = quote || c == ',' || c == '"' || c == '\r' || c == '\n';
+    if (!quote) return std::string(text);
+    std::string out = "\"";
+    for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+  };
+  std::string out = "title,username,password,url,notes,category,totp_secret\n";
+  for (const auto& e : data.entries) {
+    std::string_view category;
+    for (const auto& c : data.categories) {
+      if (c.id == e.category_id) {
+        category = c.name.view();
+        break;
+      }
+    }
+    out += field(e.title.view()) + ',' + field(e.username.view()) + ',' + field(e.password.view()) +
+           ',' + field(e.url.view()) + ',' + field(e.notes.view()) + ',' + field(category) + ',' +
+           field(e.totp_secret.view()) + '\n';
+  }
+  return out;
+}
+
+TEST(CsvExportTest, EmptyVaultIsTheHeaderAlone) {
+  EXPECT_EQ(encode_csv_export(vault::VaultData{}).view(),
+            "title,username,password,url,notes,category,totp_secret\n");
+}
+
+TEST(CsvExportTest, FieldsAreQuotedOnlyForCommaQuoteCrOrLf) {
+  vault::VaultData data;
+  data.categories.push_back({id_of(1), SecretText(std::string_view("Darbas, \"senas\""))});
+  data.entries.push_back(
+      entry({" Spaced ", "u", "pa,ss\"", "https://e.example", "l1\nl2", "T"}, id_of(1)));
+  data.entries.push_back(entry({"\"", "\"\"", "a\rb", "\r\n", ",", ""}, id_of(9)));
+  data.entries.push_back(entry({"x\"", "\"y", "tab\there", "ąčę", "end,", ""}, id_of(1)));
+  EXPECT_EQ(encode_csv_export(data).view(),
+            "title,username,password,url,notes,category,totp_secret\n"
+            " Spaced ,u,\"pa,ss\"\"\",https://e.example,\"l1\nl2\",\"Darbas, \"\"senas\"\"\",T\n"
+            "\"\"\"\",\"\"\"\"\"\",\"a\rb\",\"\r\n\",\",\",,\n"
+            "\"x\"\"\",\"\"\"y\",tab\there,ąčę,\"end,\",\"Darbas, \"\"senas\"\"\",\n");
+}
+
+TEST(CsvExportTest, FirstCategoryWithTheIdNamesTheEntry) {
+  vault::VaultData data;
+  data.categories.push_back({id_of(2), SecretText(std::string_view("Pirmas"))});
+  data.categories.push_back({id_of(3), SecretText(std::string_view("Kitas"))});
+  data.categories.push_back({id_of(2), SecretText(std::string_view("Antras"))});
+  data.entries.push_back(entry({"a"}, id_of(2)));
+  data.entries.push_back(entry({"b"}, id_of(3)));
+  data.entries.push_back(entry({"c"}, id_of(4)));
+  EXPECT_EQ(encode_csv_export(data).view(),
+            "title,username,password,url,notes,category,totp_secret\n"
+            "a,,,,,Pirmas,\n"
+            "b,,,,,Kitas,\n"
+            "c,,,,,,\n");
+}
+
+// Doubled quotes are the one thing the encoder's first size estimate leaves out: output twice
+// the size of the texts still comes out whole.
+TEST(CsvExportTest, FieldsOfDoubleQuotesOnlyComeOutDoubled) {
+  vault::VaultData data;
+  const std::string quotes(1000, '"');
+  data.categories.push_back({id_of(1), SecretText(quotes)});
+  for (int i = 0; i < 50; ++i) {
+    data.entries.push_back(entry({quotes, quotes, quotes, quotes, quotes, quotes}, id_of(1)));
+  }
+  const std::string field = '"' + std::string(2000, '"') + '"';
+  std::string record = field;
+  for (int i = 0; i < 6; ++i) record += ',' + field;
+  std::string expected = "title,username,password,url,notes,category,totp_secret\n";
+  for (int i = 0; i < 50; ++i) expected += record + '\n';
+  EXPECT_EQ(encode_csv_export(data).view(), expected);
+}
+
+// Every field length up to 80 with the special byte (if any) at every place, long fields with
+// many quotes, and many categories: the encoder agrees with the byte-at-a-time rule.
+TEST(CsvExportTest, AgreesWithTheRuleOverFieldsOfEveryShape) {
+  vault::VaultData data;
+  for (std::uint8_t c = 0; c < 200; ++c) {
+    data.categories.push_back(
+        {id_of(c), SecretText("Grupė " + std::to_string(c) + (c % 5 == 0 ? ",x" : ""))});
+  }
+  const std::string specials = ",\"\r\nab";
+  std::vector<std::string> texts;
+  for (std::size_t length = 0; length <= 80; ++length) {
+    for (std::size_t at = 0; at <= length; ++at) {
+      std::string text(length, 'z');
+      if (at < length) text[at] = specials[(length + at) % specials.size()];
+      texts.push_back(text);
+    }
+  }
+  std::string quotes;
+  for (int i = 0; i < 3000; ++i) quotes += i % 7 == 0 ? "\"" : i % 11 == 0 ? "\"\"" : "q";
+  texts.push_back(quotes);
+  texts.push_back(std::string(70'000, '\n'));
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    auto at = [&](std::size_t k) {
+      return std::string_view(texts[(i * 7 + k * 13) % texts.size()]);
+    };
+    data.entries.push_back(entry({at(0), at(1), at(2), at(3), at(4), at(5)},
+                                 id_of(static_cast<std::uint8_t>(i % 256))));
+  }
+  const SecretText out = encode_csv_export(data);
+  EXPECT_EQ(out.view(), csv_by_rule(data));
+}
+
+}  // namespace
+}  // namespace kelvora::interchange
