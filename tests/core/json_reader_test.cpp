@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/json/reader.h"
@@ -264,6 +265,71 @@ TEST(JsonReader, CheckingAStringAgreesWithReadingIt) {
   ASSERT_TRUE(checking.next_element().value());
   ASSERT_TRUE(checking.check_string().ok());
   EXPECT_EQ(checking.offset(), text.size() - 1);
+}
+
+// Keys read as views of the text (decoded into the scratch string only when escaped) are the
+// same bytes, with the same errors at the same places, as keys read into a string.
+TEST(JsonReader, KeyViewsAgreeWithKeysReadIntoAString) {
+  const std::string run(40, 'k');
+  const std::string cases[] = {R"({"a":1,"bc":2,"":3})",
+                               R"({"\u0061b":1,"x\"y":2,"plain":3,"t\\":4})",
+                               R"({"\ud83d\ude00":1,"after":2})",
+                               "{\"" + run + "\\n" + run + "\":1,\"" + run + "\":2}",
+                               "{\"\xC3\xA9\":1}",
+                               "{\"bad\xC3\":1}",
+                               "{\"ctl\x01\":1}",
+                               R"({"\q":1})",
+                               R"({"\u12":1})",
+                               R"({"\udc00":1})",
+                               R"({"a":1,})",
+                               R"({"a":1 "b":2})",
+                               R"({,"a":1})",
+                               R"({1:2})",
+                               R"({"unterminated)",
+                               R"({"esc\)",
+                               R"({"a":1)",
+                               "{",
+                               "{}",
+                               " { \"spaced\" : 1 , \"k\":2 } "};
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text);
+    auto keys_of = [&](bool as_views) {
+      std::vector<std::string> keys;
+      Reader reader(text);
+      Result<void> begun = reader.begin_object();
+      if (!begun.ok()) return std::pair(keys, error_text(begun.error()));
+      std::string scratch;
+      std::string copied;
+      while (true) {
+        std::string_view view;
+        Result<bool> more = as_views ? reader.next_key(scratch, view) : reader.next_key(copied);
+        if (!more.ok()) return std::pair(keys, error_text(more.error()));
+        if (!*more) break;
+        keys.emplace_back(as_views ? view : std::string_view(copied));
+        Result<void> colon = reader.read_colon();
+        if (!colon.ok()) return std::pair(keys, error_text(colon.error()));
+        Result<void> skipped = reader.skip_value();
+        if (!skipped.ok()) return std::pair(keys, error_text(skipped.error()));
+      }
+      Result<void> ended = reader.end_object();
+      return std::pair(keys, ended.ok() ? "ended at " + std::to_string(reader.offset())
+                                        : error_text(ended.error()));
+    };
+    EXPECT_EQ(keys_of(true), keys_of(false));
+  }
+  // The escaped key really is decoded, and a plain key views the text itself.
+  const std::string text = R"({"\u0061b":1,"cd":2})";
+  Reader reader(text);
+  ASSERT_TRUE(reader.begin_object().ok());
+  std::string scratch;
+  std::string_view key;
+  ASSERT_TRUE(reader.next_key(scratch, key).value());
+  EXPECT_EQ(key, "ab");
+  ASSERT_TRUE(reader.read_colon().ok());
+  ASSERT_TRUE(reader.skip_value().ok());
+  ASSERT_TRUE(reader.next_key(scratch, key).value());
+  EXPECT_EQ(key, "cd");
+  EXPECT_EQ(key.data(), text.data() + text.find("cd"));
 }
 
 // Objects of a few keys and of many, keys out of order and repeated: sorted by bytes, the last

@@ -105,6 +105,27 @@ struct PlainSink {
   void append(const char* data, std::size_t size) { out.append(data, size); }
   void reserve_more(std::size_t size) { out.reserve(out.size() + size); }
 };
+// A key as a view of the text where it has no escape (string_body then appends it once, at the
+// closing quote); one with an escape (string_body reserves before its first append) is decoded
+// into the scratch string.
+struct KeySink {
+  std::string& scratch;
+  std::string_view view{};
+  bool escaped = false;
+  void append(const char* data, std::size_t size) {
+    if (escaped) {
+      scratch.append(data, size);
+    } else {
+      view = {data, size};
+    }
+  }
+  void reserve_more(std::size_t size) {
+    escaped = true;
+    scratch.clear();
+    scratch.reserve(size);
+  }
+  std::string_view key() const { return escaped ? std::string_view(scratch) : view; }
+};
 
 // The decimal magnitude of a number text that std::from_chars found out of range: whether it
 // is huge (overflow) rather than tiny (underflow). Only the sign of the decimal exponent of
@@ -585,7 +606,7 @@ Result<void> Reader::begin_object() {
   return success();
 }
 
-int Reader::key(std::string& out) {
+int Reader::key_start() {
   skip_whitespace();
   if (pos_ >= text_.size()) {
     fail_eof(kEofObject);
@@ -617,6 +638,12 @@ int Reader::key(std::string& out) {
     return -1;
   }
   ++pos_;
+  return 1;
+}
+
+int Reader::key(std::string& out) {
+  const int more = key_start();
+  if (more != 1) return more;
   out.clear();
   PlainSink sink{out};
   return string_body(sink) ? 1 : -1;
@@ -626,6 +653,16 @@ Result<bool> Reader::next_key(std::string& out) {
   const int more = key(out);
   if (more < 0) return take_error();
   return more == 1;
+}
+
+Result<bool> Reader::next_key(std::string& scratch, std::string_view& key) {
+  const int more = key_start();
+  if (more < 0) return take_error();
+  if (more == 0) return false;
+  KeySink sink{scratch};
+  if (!string_body(sink)) return take_error();
+  key = sink.key();
+  return true;
 }
 
 bool Reader::colon() {

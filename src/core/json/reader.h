@@ -118,6 +118,9 @@ class Reader {
   // the ':'. At '}' next_key returns false without consuming it. end_object consumes the '}'.
   Result<void> begin_object();
   Result<bool> next_key(std::string& key);
+  // The same, without a copy: `key` views the text, or `scratch` for a key with escapes; it is
+  // valid until the next call that reads.
+  Result<bool> next_key(std::string& scratch, std::string_view& key);
   Result<void> read_colon();
   Result<void> end_object();
 
@@ -170,6 +173,7 @@ class Reader {
   bool skip_number_body();
   bool enter();
   int element();              // 1: an element follows, 0: ']' is next, -1: failed
+  int key_start();            // 1: a key's opening quote was consumed, 0: '}' is next, -1: failed
   int key(std::string& out);  // 1: a key was read, 0: '}' is next, -1: failed
   bool colon();
   bool leave_array();

@@ -24,10 +24,11 @@ std::size_t field_index(const RecordShape& shape, std::string_view key, std::siz
 Result<void> read_record_object(Reader& reader, const RecordShape& shape, FieldReader read_field) {
   KELVORA_TRY(reader.begin_object());
   std::uint64_t seen = 0;
-  std::string key;
+  std::string scratch;
+  std::string_view key;
   std::size_t expected = 0;
   while (true) {
-    KELVORA_TRY_ASSIGN(const bool more, reader.next_key(key));
+    KELVORA_TRY_ASSIGN(const bool more, reader.next_key(scratch, key));
     if (!more) break;
     const std::size_t index = field_index(shape, key, expected);
     if (index == shape.fields.size()) {
