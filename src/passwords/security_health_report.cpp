@@ -5,6 +5,8 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
@@ -38,11 +40,33 @@ struct UuidHash {
   }
 };
 
+// Ordinary heap memory that is zeroed before it goes back, for working data that tells about the
+// passwords without holding them: a report's arrays come back from the heap already touched,
+// where the secret arena would map them afresh each time (the arena keeps only the few largest
+// released blocks, a save's buffers).
+template <class T>
+struct HeapWipingAllocator {
+  using value_type = T;
+  HeapWipingAllocator() noexcept = default;
+  template <class U>
+  HeapWipingAllocator(const HeapWipingAllocator<U>&) noexcept {}  // NOLINT
+  T* allocate(std::size_t n) { return std::allocator<T>{}.allocate(n); }
+  void deallocate(T* p, std::size_t n) noexcept {
+    secure_zero(p, n * sizeof(T));
+    std::allocator<T>{}.deallocate(p, n);
+  }
+  template <class U>
+  bool operator==(const HeapWipingAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
 // Entries grouped by password bytes, without a node per password: open addressing over 8-byte
 // slots (high half: the upper 32 bits of the password's hash, low half: group number + 1), linear
 // probing, at most half full, sized once for every password so it never grows. The slots hold
-// hash bits of the passwords and each group keeps its first password (borrowed), so both come
-// from wiped memory; a group's size is a plain count, written in the report anyway.
+// hash bits of the passwords (enough to test a guess against), so they lie in the secret arena;
+// each group's first password (borrowed: where it lies and its length, as the entries hold) and
+// its size lie on the heap, zeroed when they go.
 class PasswordGroups {
  public:
   explicit PasswordGroups(std::size_t passwords) {
@@ -86,12 +110,12 @@ class PasswordGroups {
   }
 
   std::uint32_t size_of(std::uint32_t group) const { return sizes_[group]; }
-  const std::vector<std::uint32_t>& sizes() const { return sizes_; }
+  std::span<const std::uint32_t> sizes() const { return sizes_; }
 
  private:
   std::vector<std::uint64_t, WipingAllocator<std::uint64_t>> slots_;
-  std::vector<std::string_view, WipingAllocator<std::string_view>> first_;
-  std::vector<std::uint32_t> sizes_;
+  std::vector<std::string_view, HeapWipingAllocator<std::string_view>> first_;
+  std::vector<std::uint32_t, HeapWipingAllocator<std::uint32_t>> sizes_;
   std::size_t mask_ = 0;
 };
 
@@ -156,8 +180,8 @@ void make_security_health_report(const vault::VaultData& data, Timestamp now,
     bool old;
     PasswordRating rating;
   };
-  // Ratings tell about the passwords (their reasons), so they lie in wiped memory too.
-  std::vector<Rated, WipingAllocator<Rated>> rated;
+  // Ratings tell about the passwords (their reasons): zeroed when they go.
+  std::vector<Rated, HeapWipingAllocator<Rated>> rated;
   rated.reserve(data.entries.size());
   PasswordGroups groups(data.entries.size());
 
