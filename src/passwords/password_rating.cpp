@@ -51,29 +51,38 @@ bool is_repeated_unit(std::string_view text) {
   return false;
 }
 
+// Lower-casing A-Z on the fly, as a search of the lowered copy would find (the sequences hold
+// no upper-case letter), without making the copy.
 bool contains_obvious_sequence(std::string_view password) {
-  SecretText lowered(password);  // wiped when it goes out of scope
-  for (std::size_t i = 0; i < lowered.size(); ++i) {
-    const auto c = static_cast<unsigned char>(lowered[i]);
-    if (is_upper(c)) lowered.data()[i] = static_cast<char>(c - 'A' + 'a');
-  }
+  const auto lowered = [](char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return is_upper(c) ? static_cast<char>(c - 'A' + 'a') : ch;
+  };
   return std::any_of(kObviousSequences.begin(), kObviousSequences.end(), [&](std::string_view s) {
-    return lowered.view().find(s) != std::string_view::npos;
+    if (s.size() > password.size()) return false;
+    for (std::size_t at = 0; at + s.size() <= password.size(); ++at) {
+      std::size_t n = 0;
+      while (n < s.size() && lowered(password[at + n]) == s[n]) ++n;
+      if (n == s.size()) return true;
+    }
+    return false;
   });
 }
 
-bool related_to_entry(std::string_view password, std::string_view title,
-                      std::string_view username) {
-  const SecretText p = normalize_for_entry_match(password);
-  for (const std::string_view field : {title, username}) {
-    const SecretText f = normalize_for_entry_match(field);
-    if (f.size() < 3) continue;
-    if (p.view().find(f.view()) != std::string_view::npos ||
-        f.view().find(p.view()) != std::string_view::npos) {
-      return true;
+// The normalised form of `text` into `out`, which keeps its allocation; bytes it held beyond the
+// new form are zeroed.
+void normalize_into(SecretText& out, std::string_view text) {
+  out.resize_for_overwrite(std::max(out.size(), text.size()));
+  std::size_t n = 0;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (is_lower(c) || is_digit(c)) {
+      out.data()[n++] = ch;
+    } else if (is_upper(c)) {
+      out.data()[n++] = static_cast<char>(c - 'A' + 'a');
     }
   }
-  return false;
+  out.resize_for_overwrite(n);
 }
 
 }  // namespace
@@ -108,20 +117,32 @@ SecretText normalize_for_entry_match(std::string_view text) {
   // Bytes of multi-byte UTF-8 characters are all 0x80 or above, so a byte walk keeps exactly
   // the ASCII letters and digits that a character walk would.
   SecretText normalized;
-  normalized.reserve(text.size());
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (is_lower(c) || is_digit(c)) {
-      normalized.push_back(ch);
-    } else if (is_upper(c)) {
-      normalized.push_back(static_cast<char>(c - 'A' + 'a'));
+  normalize_into(normalized, text);
+  return normalized;
+}
+
+bool PasswordRater::related_to_entry(std::string_view password, std::string_view title,
+                                     std::string_view username) {
+  normalize_into(password_, password);
+  for (const std::string_view field : {title, username}) {
+    normalize_into(field_, field);
+    if (field_.size() < 3) continue;
+    if (password_.view().find(field_.view()) != std::string_view::npos ||
+        field_.view().find(password_.view()) != std::string_view::npos) {
+      return true;
     }
   }
-  return normalized;
+  return false;
 }
 
 PasswordRating rate_password(std::string_view password, std::string_view title,
                              std::string_view username) {
+  PasswordRater rater;
+  return rater.rate(password, title, username);
+}
+
+PasswordRating PasswordRater::rate(std::string_view password, std::string_view title,
+                                   std::string_view username) {
   const std::size_t length = password.size();
   const int classes = class_count(password);
   PasswordRating rating;

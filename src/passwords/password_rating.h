@@ -54,6 +54,22 @@ std::string_view weakness_reason_text(WeaknessReason reason);
 PasswordRating rate_password(std::string_view password, std::string_view title,
                              std::string_view username);
 
+// Rates passwords one after another as rate_password does, normalising the texts into buffers
+// kept from one rating to the next, so rating many allocates only while the buffers grow. Between
+// ratings the buffers hold the last texts' normalised forms (nothing beyond them); they are wiped
+// when the rater goes.
+class PasswordRater {
+ public:
+  PasswordRating rate(std::string_view password, std::string_view title, std::string_view username);
+
+ private:
+  bool related_to_entry(std::string_view password, std::string_view title,
+                        std::string_view username);
+
+  SecretText password_;
+  SecretText field_;
+};
+
 // The ASCII letters and digits of the text, in order, lower-cased; everything else dropped.
 SecretText normalize_for_entry_match(std::string_view text);
 

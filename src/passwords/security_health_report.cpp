@@ -184,6 +184,7 @@ void make_security_health_report(const vault::VaultData& data, Timestamp now,
   std::vector<Rated, HeapWipingAllocator<Rated>> rated;
   rated.reserve(data.entries.size());
   PasswordGroups groups(data.entries.size());
+  PasswordRater rater;
 
   // The hashes of the next few passwords, their slots fetched while the entries before them are
   // rated (at 100,000 entries the slots lie far outside the caches).
@@ -216,7 +217,7 @@ void make_security_health_report(const vault::VaultData& data, Timestamp now,
     r.text_bytes = entry.title.size() + entry.username.size() +
                    (r.category_name != nullptr ? r.category_name->size() : 0);
     r.group = groups.add(entry.password.view(), hash);
-    r.rating = rate_password(entry.password.view(), entry.title.view(), entry.username.view());
+    r.rating = rater.rate(entry.password.view(), entry.title.view(), entry.username.view());
     switch (r.rating.strength) {
       case PasswordStrength::VeryWeak:
       case PasswordStrength::Weak:

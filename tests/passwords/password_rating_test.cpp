@@ -54,10 +54,17 @@ TEST(PasswordRatingTest, ExamplesTable) {
       // 16 bytes, so not short: two reasons give weak.
       {"ąčąčąčąč", "ab", "", "weak", V{"lowDiversity", "repeatedSubstring"}},
   };
-  for (const Case& c : cases) {
-    const PasswordRating rating = rate_password(c.password, c.title, c.username);
-    EXPECT_EQ(password_strength_text(rating.strength), c.strength) << c.password;
-    EXPECT_EQ(reason_texts(rating.reasons), c.reasons) << c.password;
+  const auto expect = [](const Case& c, const PasswordRating& rating, std::string_view how) {
+    EXPECT_EQ(password_strength_text(rating.strength), c.strength) << c.password << how;
+    EXPECT_EQ(reason_texts(rating.reasons), c.reasons) << c.password << how;
+  };
+  for (const Case& c : cases) expect(c, rate_password(c.password, c.title, c.username), "");
+  // One rater through all of them, then back: its kept buffers go from short texts to long and
+  // long to short, and each rating is still that of the texts alone.
+  PasswordRater rater;
+  for (const Case& c : cases) expect(c, rater.rate(c.password, c.title, c.username), " (rater)");
+  for (auto c = std::rbegin(cases); c != std::rend(cases); ++c) {
+    expect(*c, rater.rate(c->password, c->title, c->username), " (rater, back)");
   }
 }
 
