@@ -31,10 +31,17 @@ Result<void> merge_import(vault::VaultData& data, std::vector<ImportedEntry> ite
   if (needed > data.entries.capacity()) {
     data.entries.reserve(std::max(needed, data.entries.capacity() + data.entries.capacity() / 2));
   }
-  for (ImportedEntry& item : items) {
+  // Each name is lowered one row early, so its slot of a large index is in the cache by the
+  // time it is looked up.
+  auto look_ahead = [&](std::size_t i) {
+    if (i < items.size() && !items[i].category.empty()) names.look_ahead(items[i].category.view());
+  };
+  look_ahead(0);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    ImportedEntry& item = items[i];
     Uuid category_id;
     if (!item.category.empty()) {
-      if (const auto found = names.look_up(item.category.view())) {
+      if (const auto found = names.look_up_ahead()) {
         category_id = data.categories[*found].id;
       } else {
         if (data.categories.size() >= MAX_VAULT_CATEGORIES) {
@@ -60,6 +67,7 @@ Result<void> merge_import(vault::VaultData& data, std::vector<ImportedEntry> ite
       if (data.categories.empty()) return AppError::message("Seife nėra kategorijų");
       category_id = data.categories.front().id;
     }
+    look_ahead(i + 1);
     vault::Entry entry;
     KELVORA_TRY_ASSIGN(entry.id, new_uuid_v4(random));
     entry.title = std::move(item.title);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <functional>
+#include <utility>
 
 #include "core/secure_memory.h"
 #include "core/unicode_text.h"
@@ -60,8 +61,25 @@ std::optional<std::size_t> CategoryNameIndex::find_lowered(std::string_view lowe
 std::optional<std::size_t> CategoryNameIndex::look_up(std::string_view name) {
   looked_up_.resize(0);  // zeroes the last one, keeps the room
   append_lower_full(name, looked_up_);
-  if ((names_.size() + 1) * 2 > slots_.size()) grow_slots(names_.size() + 1);
   looked_up_hash_ = hash_of(looked_up_.view());
+  return find_looked_up();
+}
+
+void CategoryNameIndex::look_ahead(std::string_view name) {
+  ahead_.resize(0);
+  append_lower_full(name, ahead_);
+  ahead_hash_ = hash_of(ahead_.view());
+  __builtin_prefetch(&slots_[ahead_hash_ & (slots_.size() - 1)]);
+}
+
+std::optional<std::size_t> CategoryNameIndex::look_up_ahead() {
+  std::swap(looked_up_, ahead_);  // moves the buffers, copies no text
+  looked_up_hash_ = ahead_hash_;
+  return find_looked_up();
+}
+
+std::optional<std::size_t> CategoryNameIndex::find_looked_up() {
+  if ((names_.size() + 1) * 2 > slots_.size()) grow_slots(names_.size() + 1);
   looked_up_slot_ = slot_for(looked_up_.view(), looked_up_hash_);
   const std::uint64_t content = slots_[looked_up_slot_];
   if (content == 0) return std::nullopt;

@@ -36,6 +36,13 @@ class CategoryNameIndex {
   // add_looked_up can record it without lower-casing it again.
   std::optional<std::size_t> look_up(std::string_view name);
 
+  // look_up in two steps, for a caller going through many names: look_ahead lower-cases the
+  // next name into a second buffer and asks for its slot of the table (on a large index a miss
+  // of the caches) while the caller finishes the name before; look_up_ahead is then look_up of
+  // that name, against the index as it is by then.
+  void look_ahead(std::string_view name);
+  std::optional<std::size_t> look_up_ahead();
+
   // Records the name of the last look_up, which found nothing, as the category just appended
   // at `index`.
   void add_looked_up(std::size_t index);
@@ -66,6 +73,8 @@ class CategoryNameIndex {
     std::size_t first;         // the first category in vault order with the name
     std::size_t count;         // how many have it (a file written elsewhere may repeat a name)
   };
+  // Finds looked_up_ (hash in looked_up_hash_) and keeps its slot for add_looked_up.
+  std::optional<std::size_t> find_looked_up();
   // The slot where `lowered` is recorded, or the empty slot where it would go.
   std::size_t slot_for(std::string_view lowered, std::uint64_t hash) const;
   void grow_slots(std::size_t names);
@@ -76,6 +85,8 @@ class CategoryNameIndex {
   SecretText looked_up_;            // the last looked-up name, lowered; reused
   std::uint64_t looked_up_hash_ = 0;
   std::size_t looked_up_slot_ = 0;
+  SecretText ahead_;  // the name of the last look_ahead, lowered; reused
+  std::uint64_t ahead_hash_ = 0;
   std::vector<Name> names_;
   // Empty (0), or one more than a position in names_ in the low half and the high half of the
   // name's hash code in the high one (a vault cannot hold 2^32 categories).
