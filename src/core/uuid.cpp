@@ -7,27 +7,14 @@
 #include <cstring>
 #include <optional>
 
+#include "core/hex_digit.h"
+
 namespace kelvora {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 constexpr std::string_view kUrnPrefix = "urn:uuid:";
 constexpr std::size_t kGroupLengths[5] = {8, 4, 4, 4, 12};
-
-// A table rather than comparisons: random hex digits defeat branch prediction, and every entry
-// of a vault has several identifiers to read.
-constexpr std::array<std::int8_t, 256> kHexValues = [] {
-  std::array<std::int8_t, 256> table{};
-  for (auto& value : table) value = -1;
-  for (int c = '0'; c <= '9'; ++c) table[c] = static_cast<std::int8_t>(c - '0');
-  for (int c = 'a'; c <= 'f'; ++c) table[c] = static_cast<std::int8_t>(c - 'a' + 10);
-  for (int c = 'A'; c <= 'F'; ++c) table[c] = static_cast<std::int8_t>(c - 'A' + 10);
-  return table;
-}();
-
-int hex_value(char c) {
-  return kHexValues[static_cast<unsigned char>(c)];
-}
 
 AppError uuid_error(std::string_view reason) {
   return AppError::message(fmt::format("UUID parsing failed: {}", reason));
@@ -75,8 +62,8 @@ std::optional<Uuid> decode_at(const char* text) {
   Uuid id;
   int bad = 0;  // one check at the end: no branch per digit
   for (std::size_t i = 0; i < 16; ++i) {
-    const int high = hex_value(text[At[2 * i]]);
-    const int low = hex_value(text[At[2 * i + 1]]);
+    const int high = hex_digit_value(text[At[2 * i]]);
+    const int low = hex_digit_value(text[At[2 * i + 1]]);
     bad |= high | low;
     id.bytes[i] = static_cast<std::uint8_t>((high << 4) | low);
   }
@@ -118,7 +105,7 @@ AppError explain_failure(std::string_view text) {
     const char c = body[i];
     if (c == '-') {
       ++hyphens;
-    } else if (hex_value(c) < 0) {
+    } else if (hex_digit_value(c) < 0) {
       return uuid_error(
           fmt::format("invalid character: expected an optional prefix of `urn:uuid:` followed by "
                       "[0-9a-fA-F-], found `{}` at {}",

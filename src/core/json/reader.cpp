@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/hex_digit.h"
 #include "core/json/found.h"
 
 namespace kelvora::json {
@@ -32,15 +33,6 @@ constexpr std::array<std::uint8_t, 256> kStringClass = [] {
   table['"'] = 0;
   table['\\'] = 0;
   for (int c = 0x80; c < 0x100; ++c) table[c] = 2;
-  return table;
-}();
-
-constexpr std::array<std::int8_t, 256> kHexValue = [] {
-  std::array<std::int8_t, 256> table{};
-  for (auto& v : table) v = -1;
-  for (int c = '0'; c <= '9'; ++c) table[c] = static_cast<std::int8_t>(c - '0');
-  for (int c = 'a'; c <= 'f'; ++c) table[c] = static_cast<std::int8_t>(c - 'a' + 10);
-  for (int c = 'A'; c <= 'F'; ++c) table[c] = static_cast<std::int8_t>(c - 'A' + 10);
   return table;
 }();
 
@@ -355,7 +347,7 @@ bool Reader::hex4(std::uint32_t& unit) {
   }
   std::uint32_t value = 0;
   for (int i = 0; i < 4; ++i) {
-    const std::int8_t digit = kHexValue[byte_at(text_, pos_)];
+    const std::int8_t digit = kHexDigitValue[byte_at(text_, pos_)];
     ++pos_;
     if (digit < 0) return fail_after(pos_, "invalid escape");
     value = (value << 4) | static_cast<std::uint32_t>(digit);

@@ -1,5 +1,7 @@
 #include "core/url/percent_encoding.h"
 
+#include "core/hex_digit.h"
+
 namespace kelvora::url {
 
 bool in_encode_set(char32_t c, EncodeSet set) {
@@ -50,22 +52,13 @@ void append_percent_encoded(std::string& out, char32_t c, EncodeSet set) {
   }
 }
 
-namespace {
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-}  // namespace
-
 std::string percent_decode(std::string_view input) {
   std::string out;
   out.reserve(input.size());
   for (std::size_t i = 0; i < input.size(); ++i) {
     if (input[i] == '%' && i + 2 < input.size()) {
-      const int hi = hex_value(input[i + 1]);
-      const int lo = hex_value(input[i + 2]);
+      const int hi = hex_digit_value(input[i + 1]);
+      const int lo = hex_digit_value(input[i + 2]);
       if (hi >= 0 && lo >= 0) {
         out += static_cast<char>(hi * 16 + lo);
         i += 2;
