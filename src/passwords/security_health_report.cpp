@@ -2,18 +2,17 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <span>
 #include <stdexcept>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "core/secure_memory.h"
+#include "vault/category_names_by_id.h"
 
 namespace kelvora::passwords {
 
@@ -24,21 +23,6 @@ constexpr std::uint64_t kPenaltyWeak = 35;
 constexpr std::uint64_t kPenaltyReasonable = 10;
 constexpr std::uint64_t kPenaltyReused = 25;
 constexpr std::int64_t kSecondsPerDay = 86400;
-
-struct UuidHash {
-  std::size_t operator()(const Uuid& id) const noexcept {
-    std::uint64_t high = 0;
-    std::uint64_t low = 0;
-    std::memcpy(&high, id.bytes.data(), 8);
-    std::memcpy(&low, id.bytes.data() + 8, 8);
-    // Mix both halves (identifiers read from files need not be random).
-    std::uint64_t h = high ^ (low * 0x9e3779b97f4a7c15ULL);
-    h ^= h >> 31;
-    h *= 0xbf58476d1ce4e5b9ULL;
-    h ^= h >> 29;
-    return static_cast<std::size_t>(h);
-  }
-};
 
 // Ordinary heap memory that is zeroed before it goes back, for working data that tells about the
 // passwords without holding them: a report's arrays come back from the heap already touched,
@@ -119,17 +103,6 @@ class PasswordGroups {
   std::size_t mask_ = 0;
 };
 
-using CategoryNames = std::unordered_map<Uuid, std::string_view, UuidHash>;
-
-CategoryNames first_category_names(const vault::VaultData& data) {
-  CategoryNames names;
-  names.reserve(data.categories.size());
-  for (const vault::Category& category : data.categories) {
-    names.emplace(category.id, category.name.view());  // keeps the first of a repeated id
-  }
-  return names;
-}
-
 }  // namespace
 
 std::int64_t whole_seconds_between(Timestamp then, Timestamp now) {
@@ -168,12 +141,12 @@ void make_security_health_report(const vault::VaultData& data, Timestamp now,
                                  SecurityFindingSink& sink) {
   SecurityHealthReport report;
   report.total_entries = data.entries.size();
-  const CategoryNames names = first_category_names(data);
+  const vault::CategoryNamesById names(data.categories);
 
   // Per rated entry, what its findings need beyond the entry's own fields: its rating, its
   // group, its age, its category's name and the bytes of the texts a finding of it writes.
   struct Rated {
-    const std::string_view* category_name;  // null when no category has the id
+    std::string_view category_name;  // empty when no category has the id
     std::size_t text_bytes;
     std::int64_t age_days;
     std::uint32_t group;
@@ -211,11 +184,9 @@ void make_security_health_report(const vault::VaultData& data, Timestamp now,
     }
     const std::uint64_t hash = hashes[i % kAhead];
     hash_ahead(i + kAhead);
-    const auto category = names.find(entry.category_id);
     Rated& r = rated.emplace_back();
-    r.category_name = category != names.end() ? &category->second : nullptr;
-    r.text_bytes = entry.title.size() + entry.username.size() +
-                   (r.category_name != nullptr ? r.category_name->size() : 0);
+    r.category_name = names.name_of(entry.category_id);
+    r.text_bytes = entry.title.size() + entry.username.size() + r.category_name.size();
     r.group = groups.add(entry.password.view(), hash);
     r.rating = rater.rate(entry.password.view(), entry.title.view(), entry.username.view());
     switch (r.rating.strength) {
@@ -285,7 +256,7 @@ void make_security_health_report(const vault::VaultData& data, Timestamp now,
     finding.title = entry.title.view();
     finding.username = entry.username.view();
     finding.category_id = entry.category_id;
-    if (current.category_name != nullptr) finding.category_name = *current.category_name;
+    finding.category_name = current.category_name;
     if (weak) {
       finding.finding_type = FindingType::Weak;
       finding.severity =
