@@ -1,7 +1,12 @@
 #include "passwords/security_health_json.h"
 
+#include <array>
+#include <charconv>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 namespace kelvora::passwords {
 
@@ -129,24 +134,147 @@ SecretText write_security_health_report(const SecurityHealthReport& report) {
   return writer.take();
 }
 
+namespace {
+
+// Whether one of the eight bytes of `word` must be escaped in a JSON string: a byte below 0x20,
+// '"' or '\\'. Exact for "any" (a borrow only blurs which byte it was).
+bool word_needs_escape(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  const auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  const std::uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
+  return (below_space | has_zero(word ^ (kOnes * '"')) | has_zero(word ^ (kOnes * '\\'))) != 0;
+}
+
+bool byte_needs_escape(char c) {
+  return static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\';
+}
+
+// Eight bytes at a time; a text of eight or more ends with its last eight bytes as one word.
+bool needs_escape(std::string_view text) {
+  const char* p = text.data();
+  const std::size_t size = text.size();
+  if (size < 8) {
+    for (std::size_t i = 0; i < size; ++i) {
+      if (byte_needs_escape(p[i])) return true;
+    }
+    return false;
+  }
+  std::uint64_t word;
+  for (std::size_t i = 0; i + 8 <= size; i += 8) {
+    std::memcpy(&word, p + i, sizeof word);
+    if (word_needs_escape(word)) return true;
+  }
+  std::memcpy(&word, p + size - 8, sizeof word);
+  return word_needs_escape(word);
+}
+
+// Writes the findings of a reply straight into it, in the bytes json::Writer writes for
+// write_security_finding (compact): field names and punctuation go in as whole pieces, the
+// identifiers as their fixed texts, and a text is copied as it is unless it holds a byte to
+// escape, which only then goes through the JSON writer's escaping. Most findings' texts need
+// none, and the names need no search at all.
+class FindingWriter {
+ public:
+  explicit FindingWriter(SecretText& out) : out_(out) {}
+
+  void write(const SecurityFinding& finding) {
+    put(first_ ? std::string_view(R"({"entryId":")") : std::string_view(R"(,{"entryId":")"));
+    first_ = false;
+    put_id(finding.entry_id);
+    put(R"(","title":)");
+    put_text(finding.title);
+    put(R"(,"username":)");
+    put_text(finding.username);
+    put(R"(,"categoryId":")");
+    put_id(finding.category_id);
+    put(R"(","categoryName":)");
+    put_text(finding.category_name);
+    put(R"(,"findingType":")");
+    put(finding_type_text(finding.finding_type));
+    put(R"(","severity":")");
+    put(severity_text(finding.severity));
+    put(R"(","strength":)");
+    if (finding.strength) {
+      put_name(password_strength_text(*finding.strength));
+    } else {
+      put("null");
+    }
+    put(R"(,"ageDays":)");
+    if (finding.age_days) {
+      put_integer(*finding.age_days);
+    } else {
+      put("null");
+    }
+    put(R"(,"reusedGroupSize":)");
+    if (finding.reused_group_size) {
+      put_integer(*finding.reused_group_size);
+    } else {
+      put("null");
+    }
+    put(R"(,"reasons":[)");
+    bool first_reason = true;
+    for (const WeaknessReason reason : finding.reasons) {
+      if (!first_reason) out_.push_back(',');
+      first_reason = false;
+      put_name(weakness_reason_text(reason));
+    }
+    put("]}");
+  }
+
+ private:
+  void put(std::string_view piece) { out_.append(piece); }
+  // A fixed name of this system (a strength or reason text): nothing in it to escape.
+  void put_name(std::string_view name) {
+    out_.push_back('"');
+    out_.append(name);
+    out_.push_back('"');
+  }
+  void put_id(const Uuid& id) {
+    const std::array<char, 36> text = id.text();
+    out_.append(text.data(), text.size());
+  }
+  void put_text(std::string_view text) {
+    if (needs_escape(text)) {
+      json::append_escaped_string(text, out_);
+    } else {
+      put_name(text);
+    }
+  }
+  template <class Int>
+  void put_integer(Int value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out_.append(digits, static_cast<std::size_t>(end - digits));
+  }
+
+  SecretText& out_;
+  bool first_ = true;
+};
+
+}  // namespace
+
 SecretText write_security_health_reply(const vault::VaultData& data, Timestamp now) {
+  // The head goes through the JSON writer into the reply's buffer, reserved once; the findings
+  // follow in that buffer, then the closing brackets, as write_report_tail writes them.
   class Write final : public SecurityFindingSink {
    public:
     void counters(const SecurityHealthReport& counters, std::size_t finding_count,
                   std::size_t finding_text_bytes, std::size_t reason_count) override {
-      writer.reserve(kReportFixedBytes + finding_count * kFindingFixedBytes +
-                     reason_count * kReasonBytes + finding_text_bytes);
-      write_report_head(writer, counters);
+      json::Writer head;
+      head.reserve(kReportFixedBytes + finding_count * kFindingFixedBytes +
+                   reason_count * kReasonBytes + finding_text_bytes);
+      write_report_head(head, counters);
+      reply = head.take();
     }
-    void finding(const SecurityFinding& finding) override {
-      write_security_finding(writer, finding);
-    }
-    json::Writer writer;
+    void finding(const SecurityFinding& finding) override { findings.write(finding); }
+    SecretText reply;
+    FindingWriter findings{reply};
   };
   Write write;
   make_security_health_report(data, now, write);
-  write_report_tail(write.writer);
-  return write.writer.take();
+  write.reply.append(std::string_view("]}"));
+  return std::move(write.reply);
 }
 
 }  // namespace kelvora::passwords

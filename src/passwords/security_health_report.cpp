@@ -50,7 +50,9 @@ struct HeapWipingAllocator {
 // probing, at most half full, sized once for every password so it never grows. The slots hold
 // hash bits of the passwords (enough to test a guess against), so they lie in the secret arena;
 // each group's first password (borrowed: where it lies and its length, as the entries hold) and
-// its size lie on the heap, zeroed when they go.
+// its size lie on the heap, zeroed when they go. It also counts the bytes of the texts that the
+// reused findings will write (each entry's, given with its password, once its group has two), so
+// no later pass over the entries is needed for them.
 class PasswordGroups {
  public:
   explicit PasswordGroups(std::size_t passwords) {
@@ -70,8 +72,9 @@ class PasswordGroups {
   // Brings the slot a password of this hash probes first toward the processor ahead of add.
   void prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_], 1); }
 
-  // The group of `password` (`hash` is hash(password)), counting this entry in it.
-  std::uint32_t add(std::string_view password, std::uint64_t hash) {
+  // The group of `password` (`hash` is hash(password)), counting this entry, whose finding texts
+  // hold `text_bytes`, in it.
+  std::uint32_t add(std::string_view password, std::uint64_t hash, std::size_t text_bytes) {
     constexpr std::uint64_t kHighHalf = 0xFFFFFFFF00000000ULL;
     const std::uint64_t tag = hash & kHighHalf;
     for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
@@ -79,14 +82,16 @@ class PasswordGroups {
       if (slot == 0) {
         const auto group = static_cast<std::uint32_t>(sizes_.size());
         slot = tag | (std::uint64_t{group} + 1);
-        first_.push_back(password);
+        first_.push_back({password, text_bytes});
         sizes_.push_back(1);
         return group;
       }
       if ((slot & kHighHalf) == tag) {
         const auto group = static_cast<std::uint32_t>(slot - 1);
-        if (first_[group] == password) {
-          ++sizes_[group];
+        First& first = first_[group];
+        if (first.password == password) {
+          if (++sizes_[group] == 2) reused_text_bytes_ += first.text_bytes;
+          reused_text_bytes_ += text_bytes;
           return group;
         }
       }
@@ -95,12 +100,19 @@ class PasswordGroups {
 
   std::uint32_t size_of(std::uint32_t group) const { return sizes_[group]; }
   std::span<const std::uint32_t> sizes() const { return sizes_; }
+  // The finding text bytes of every entry in a group of two or more.
+  std::size_t reused_text_bytes() const { return reused_text_bytes_; }
 
  private:
+  struct First {
+    std::string_view password;
+    std::size_t text_bytes;  // of the entry that gave it
+  };
   std::vector<std::uint64_t, WipingAllocator<std::uint64_t>> slots_;
-  std::vector<std::string_view, HeapWipingAllocator<std::string_view>> first_;
+  std::vector<First, HeapWipingAllocator<First>> first_;
   std::vector<std::uint32_t, HeapWipingAllocator<std::uint32_t>> sizes_;
   std::size_t mask_ = 0;
+  std::size_t reused_text_bytes_ = 0;
 };
 
 }  // namespace
@@ -143,13 +155,13 @@ void make_security_health_report(const vault::VaultData& data, Timestamp now,
   report.total_entries = data.entries.size();
   const vault::CategoryNamesById names(data.categories);
 
-  // Per rated entry, what its findings need beyond the entry's own fields: its rating, its
-  // group, its age, its category's name and the bytes of the texts a finding of it writes.
+  // Per entry, what its findings need beyond the entry's own fields: its rating, its group and
+  // its age. Small, as it is written in the first pass and read in the second, which goes back to
+  // an entry only for its findings.
+  constexpr std::uint32_t kNoPassword = std::numeric_limits<std::uint32_t>::max();
   struct Rated {
-    std::string_view category_name;  // empty when no category has the id
-    std::size_t text_bytes;
     std::int64_t age_days;
-    std::uint32_t group;
+    std::uint32_t group;  // kNoPassword for an entry without a password (not rated)
     bool old;
     PasswordRating rating;
   };
@@ -178,16 +190,17 @@ void make_security_health_report(const vault::VaultData& data, Timestamp now,
   std::size_t reason_count = 0;
   for (std::size_t i = 0; i < entry_count; ++i) {
     const vault::Entry& entry = data.entries[i];
+    Rated& r = rated.emplace_back();
     if (entry.password.empty()) {
+      r.group = kNoPassword;
       hash_ahead(i + kAhead);
       continue;
     }
     const std::uint64_t hash = hashes[i % kAhead];
     hash_ahead(i + kAhead);
-    Rated& r = rated.emplace_back();
-    r.category_name = names.name_of(entry.category_id);
-    r.text_bytes = entry.title.size() + entry.username.size() + r.category_name.size();
-    r.group = groups.add(entry.password.view(), hash);
+    const std::size_t entry_text_bytes =
+        entry.title.size() + entry.username.size() + names.name_of(entry.category_id).size();
+    r.group = groups.add(entry.password.view(), hash, entry_text_bytes);
     r.rating = rater.rate(entry.password.view(), entry.title.view(), entry.username.view());
     switch (r.rating.strength) {
       case PasswordStrength::VeryWeak:
@@ -196,7 +209,7 @@ void make_security_health_report(const vault::VaultData& data, Timestamp now,
         penalty +=
             r.rating.strength == PasswordStrength::VeryWeak ? kPenaltyVeryWeak : kPenaltyWeak;
         ++finding_count;
-        text_bytes += r.text_bytes;
+        text_bytes += entry_text_bytes;
         reason_count += r.rating.reasons.size();
         break;
       case PasswordStrength::Reasonable:
@@ -218,7 +231,7 @@ void make_security_health_report(const vault::VaultData& data, Timestamp now,
         r.age_days = age / kSecondsPerDay;
         ++report.old_count;
         ++finding_count;
-        text_bytes += r.text_bytes;
+        text_bytes += entry_text_bytes;
       }
     }
   }
@@ -230,9 +243,7 @@ void make_security_health_report(const vault::VaultData& data, Timestamp now,
       report.reused_entry_count += size;
     }
   }
-  for (const Rated& r : rated) {
-    if (groups.size_of(r.group) >= 2) text_bytes += r.text_bytes;
-  }
+  text_bytes += groups.reused_text_bytes();
   finding_count += report.reused_entry_count;
   penalty += kPenaltyReused * report.reused_entry_count;
   if (report.entries_with_password != 0) {
@@ -243,20 +254,20 @@ void make_security_health_report(const vault::VaultData& data, Timestamp now,
 
   // Each entry's findings in their order: weak, reused, old. One finding object per entry
   // carries the entry's fields; each kind sets its own.
-  const Rated* next = rated.data();
-  for (const vault::Entry& entry : data.entries) {
-    if (entry.password.empty()) continue;
-    const Rated& current = *next++;
+  for (std::size_t i = 0; i < entry_count; ++i) {
+    const Rated& current = rated[i];
+    if (current.group == kNoPassword) continue;
     const PasswordStrength strength = current.rating.strength;
     const bool weak = strength == PasswordStrength::VeryWeak || strength == PasswordStrength::Weak;
     const std::uint32_t group_size = groups.size_of(current.group);
     if (!weak && group_size < 2 && !current.old) continue;
+    const vault::Entry& entry = data.entries[i];
     SecurityFinding finding;
     finding.entry_id = entry.id;
     finding.title = entry.title.view();
     finding.username = entry.username.view();
     finding.category_id = entry.category_id;
-    finding.category_name = current.category_name;
+    finding.category_name = names.name_of(entry.category_id);
     if (weak) {
       finding.finding_type = FindingType::Weak;
       finding.severity =

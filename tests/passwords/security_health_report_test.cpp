@@ -252,6 +252,32 @@ std::string where_they_differ(std::string_view got, std::string_view expected) {
          "... expected ..." + std::string(expected.substr(from, 160)) + "...";
 }
 
+TEST_F(HealthFixture, TextsAreEscapedInTheStreamedReplyAsTheWriterEscapesThem) {
+  // Every text length up to 20 with a byte that needs an escape, or one that does not, at every
+  // place (the streamed reply checks eight bytes at a time and then a last word), in titles,
+  // usernames and category names: the reply equals the kept report written by the JSON writer.
+  const char bytes[] = {'\0', '\x01', '\b', '\t',   '\n',   '\f',   '\r',   '\x1f',
+                        '"',  '\\',   ' ',  '\x7f', '\x80', '\xc5', '\xff', 'a'};
+  std::uint8_t category = 0;
+  for (std::size_t size = 1; size <= 20; ++size) {
+    for (std::size_t at = 0; at < size; ++at) {
+      for (const char byte : bytes) {
+        std::string text(size, 'm');
+        text[at] = byte;
+        std::string other(size, 'k');
+        other[size - 1 - at] = byte;
+        add_category(category, other);
+        vault::Entry& entry = add("password", std::nullopt, text, category);
+        entry.username = SecretText(other + text);
+        category = static_cast<std::uint8_t>(category + 1);
+      }
+    }
+  }
+  add("password", std::nullopt, "", 0).username = SecretText("");
+  const SecretText whole = write_security_health_report(report());
+  EXPECT_EQ(where_they_differ(write_security_health_reply(data_, kNow).view(), whole.view()), "");
+}
+
 // The report worked out the plain way: every entry rated and aged on its own, shared passwords
 // counted in an ordered map, each finding built whole.
 SecurityHealthReport plain_report(const vault::VaultData& data, Timestamp now) {
