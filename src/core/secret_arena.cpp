@@ -62,10 +62,33 @@ void unlock_pages(void* pages, std::size_t bytes) {
   (void)syscall(SYS_munlock, pages, bytes);
 }
 
-// Maps fresh zeroed pages, locked and excluded from core dumps (both best effort).
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
+// A mapping of `bytes` that starts on a huge-page boundary: mapped larger, the ends cut off.
+void* map_huge_aligned(std::size_t bytes) {
+  const std::size_t spare = kHugePageBytes - page_rounded(1);
+  void* mapped =
+      mmap(nullptr, bytes + spare, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return MAP_FAILED;
+  const auto begin = reinterpret_cast<std::uintptr_t>(mapped);
+  const std::uintptr_t aligned = (begin + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+  const std::size_t head = aligned - begin;
+  if (head != 0) munmap(mapped, head);
+  if (spare - head != 0) munmap(reinterpret_cast<void*>(aligned + bytes), spare - head);
+  return reinterpret_cast<void*>(aligned);
+}
+
+// Maps fresh zeroed pages, locked and excluded from core dumps (both best effort). A mapping
+// that can hold huge pages starts on their boundary and asks for them: the first touch of a
+// fresh small page costs tens of microseconds on some machines, and locking, unlocking and
+// walking a file-sized buffer goes page by page.
 void* map_secret_pages(std::size_t bytes) {
-  void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  const bool huge = bytes >= kHugePageBytes;
+  void* pages =
+      huge ? map_huge_aligned(bytes)
+           : mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (pages == MAP_FAILED) throw std::bad_alloc();
+  if (huge) (void)madvise(pages, bytes, MADV_HUGEPAGE);
   lock_pages(pages, bytes);
   (void)madvise(pages, bytes, MADV_DONTDUMP);
   return pages;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -23,7 +24,8 @@ namespace {
 // What /proc/self/smaps says about the mapping holding an address.
 struct MappingFacts {
   bool found = false;
-  bool dont_dump = false;  // VmFlags "dd"
+  bool dont_dump = false;     // VmFlags "dd"
+  bool huge_advised = false;  // VmFlags "hg"
   std::size_t locked_kib = 0;
 };
 
@@ -41,7 +43,10 @@ MappingFacts mapping_facts(const void* address) {
       if (inside) {
         std::istringstream flags(line.substr(8));
         std::string flag;
-        while (flags >> flag) facts.dont_dump |= flag == "dd";
+        while (flags >> flag) {
+          facts.dont_dump |= flag == "dd";
+          facts.huge_advised |= flag == "hg";
+        }
         return facts;
       }
     } else if (line.find("Locked:") == 0) {
@@ -206,6 +211,38 @@ TEST(SecretArenaTest, OnlyTheLargestReleasedBlocksStayMapped) {
   secret_arena_release_kept();
   EXPECT_EQ(secret_arena_kept_bytes(), 0u);
   for (void* block : blocks) EXPECT_FALSE(mapping_facts(block).found);
+}
+
+TEST(SecretArenaTest, AFileSizedBlockStartsOnAHugePageBoundaryAndAsksForHugePages) {
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  // Not a whole number of huge pages, and not the size of a block kept by another test.
+  constexpr std::size_t kSize = 5 * kHugePage + 12345;
+  auto* block = static_cast<unsigned char*>(secret_allocate(kSize));
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % kHugePage, 0u);
+  // Every byte is the block's own: the cut-off ends of the mapping are gone, its end is not.
+  std::memset(block, 0x6b, kSize);
+  EXPECT_EQ(block[0], 0x6b);
+  EXPECT_EQ(block[kSize - 1], 0x6b);
+  const MappingFacts facts = mapping_facts(block);
+  EXPECT_TRUE(facts.found);
+  EXPECT_TRUE(facts.dont_dump);
+  if (std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled").good()) {
+    EXPECT_TRUE(facts.huge_advised);
+  }
+  if (lock_allowed_for(2 * kSize)) {
+    EXPECT_GT(facts.locked_kib, 0u);
+  }
+  set_secret_release_observer(&copy_released);
+  secret_release(block, kSize);
+  set_secret_release_observer(nullptr);
+  EXPECT_EQ(released_copy, std::vector<unsigned char>(kSize, 0));
+  // Kept, and handed out again whole and zero.
+  auto* again = static_cast<unsigned char*>(secret_allocate(kSize));
+  EXPECT_EQ(again, block);
+  EXPECT_EQ(std::count(again, again + kSize, 0), static_cast<std::ptrdiff_t>(kSize));
+  secret_release(again, kSize);
+  secret_arena_release_kept();
+  EXPECT_FALSE(mapping_facts(block).found);
 }
 
 TEST(SecretArenaTest, ThreadsAllocatingAtOnceNeverShareABlock) {
