@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vault/vault_records_json.h"
@@ -192,8 +193,32 @@ SecretText encode_csv_export(const vault::VaultData& data) {
   return out;
 }
 
+// The text of write_vault_data_json in the indented layout, written record by record here so
+// that each entry's texts are asked for a few entries ahead, as in the CSV export.
 SecretText encode_json_export(const vault::VaultData& data) {
-  return vault::write_vault_data_json(data, json::Layout::Indented);
+  constexpr json::Layout kLayout = json::Layout::Indented;
+  const std::size_t hint = vault::vault_data_json_size_hint(data, kLayout);
+  SecretText room;
+  room.reserve(hint + hint / 16);
+  json::Writer writer(kLayout, std::move(room));
+  writer.begin_object();
+  writer.plain_key("schemaVersion");
+  writer.u64(data.schema_version);
+  writer.plain_key("categories");
+  writer.begin_array();
+  for (const auto& category : data.categories) vault::write_category_json(writer, category);
+  writer.end_array();
+  writer.plain_key("entries");
+  writer.begin_array();
+  const std::size_t count = data.entries.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kTextsAhead < count) prefetch_texts(data.entries[i + kTextsAhead]);
+    vault::write_entry_json(writer, data.entries[i]);
+  }
+  writer.end_array();
+  vault::write_extensions_field(writer, data.extensions);
+  writer.end_object();
+  return writer.take();
 }
 
 }  // namespace kelvora::interchange

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "vault/vault_records_json.h"
+
 namespace kelvora::interchange {
 namespace {
 
@@ -138,6 +140,44 @@ TEST(CsvExportTest, AgreesWithTheRuleOverFieldsOfEveryShape) {
   }
   const SecretText out = encode_csv_export(data);
   EXPECT_EQ(out.view(), csv_by_rule(data));
+}
+
+// The JSON export is the vault data's indented form, whatever the vault holds: no entries, fewer
+// entries than the encoder looks ahead, and many, with times, extensions and escaped texts.
+TEST(JsonExportTest, IsTheIndentedVaultDataForVaultsOfEveryShape) {
+  const std::string quirky =
+      std::string("tab\t \"q\" back\\slash ") + '\0' + "\x01 \u00e9 \xe2\x80\xa8";
+  for (const std::size_t entries : {0, 1, 4, 5, 6, 300}) {
+    vault::VaultData data;
+    data.schema_version = 3;
+    for (std::uint8_t c = 0; c < 3; ++c) {
+      data.categories.push_back(
+          {id_of(c), SecretText(c == 1 ? quirky : "Home " + std::to_string(c))});
+    }
+    for (std::size_t i = 0; i < entries; ++i) {
+      const std::string n = std::to_string(i);
+      vault::Entry e =
+          entry({"Title " + n, i % 3 == 0 ? quirky : "user" + n, "pw\n" + n,
+                 "https://x" + n + ".example", i % 4 == 0 ? "" : "notes\r\n" + n, "JBSWY3DP"},
+                id_of(static_cast<std::uint8_t>(i % 4)));
+      e.id = id_of(static_cast<std::uint8_t>(100 + i % 100));
+      e.updated_at = Timestamp{1'700'000'000 + static_cast<std::int64_t>(i),
+                               static_cast<std::uint32_t>(i % 3 == 0 ? 0 : 120'000'000)};
+      if (i % 2 == 0) e.password_changed_at = Timestamp{1'600'000'000, 5};
+      if (i % 5 == 0) {
+        e.extensions.namespaces.emplace_back(
+            "org.example", vault::VersionedExtension{2, json::Value::string(quirky)});
+      }
+      data.entries.push_back(std::move(e));
+    }
+    if (entries % 2 == 0) {
+      data.extensions.namespaces.emplace_back(
+          "vault.x", vault::VersionedExtension{1, json::Value::boolean(true)});
+    }
+    const SecretText out = encode_json_export(data);
+    EXPECT_EQ(out.view(), vault::write_vault_data_json(data, json::Layout::Indented).view())
+        << entries << " entries";
+  }
 }
 
 }  // namespace
