@@ -4,59 +4,14 @@
 #include <cstring>
 #include <string_view>
 #include <utility>
-#include <vector>
 
+#include "vault/category_names_by_id.h"
 #include "vault/vault_records_json.h"
 
 namespace kelvora::interchange {
 namespace {
 
 constexpr std::string_view kCsvHeader = "title,username,password,url,notes,category,totp_secret\n";
-
-std::uint64_t half_of(const Uuid& id, std::size_t at) {
-  std::uint64_t half;
-  std::memcpy(&half, id.bytes.data() + at, sizeof half);
-  return half;
-}
-
-bool same_id(const Uuid& a, const Uuid& b) {
-  return half_of(a, 0) == half_of(b, 0) && half_of(a, 8) == half_of(b, 8);
-}
-
-// Category id -> the first category with that id in vault order, as a scan would find it:
-// open addressing over a power-of-two table at most half full. Ids are mixed, not trusted to be
-// random (a vault file may hold any 16 bytes).
-class CategoryNames {
- public:
-  explicit CategoryNames(const std::vector<vault::Category>& categories) {
-    std::size_t size = 16;
-    while (size < 2 * categories.size()) size *= 2;
-    slots_.assign(size, nullptr);
-    mask_ = size - 1;
-    for (const auto& category : categories) {
-      const vault::Category*& slot = slots_[slot_of(category.id)];
-      if (slot == nullptr) slot = &category;
-    }
-  }
-
-  std::string_view name_of(const Uuid& id) const {
-    const vault::Category* found = slots_[slot_of(id)];
-    return found != nullptr ? found->name.view() : std::string_view();
-  }
-
- private:
-  // The slot holding `id`, or the empty slot where it would go.
-  std::size_t slot_of(const Uuid& id) const {
-    const std::uint64_t mixed =
-        (half_of(id, 0) ^ (half_of(id, 8) * 0x9e3779b97f4a7c15ULL)) * 0xff51afd7ed558ccdULL;
-    std::size_t at = static_cast<std::size_t>(mixed >> 32) & mask_;
-    while (slots_[at] != nullptr && !same_id(slots_[at]->id, id)) at = (at + 1) & mask_;
-    return at;
-  }
-
-  std::vector<const vault::Category*> slots_;
-  std::size_t mask_ = 0;
-};
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
 
@@ -166,7 +121,7 @@ constexpr std::size_t kTextsAhead = 4;
 // The output's size if no field held a double quote (each one adds a byte beyond it): every
 // field quoted, six commas and a LF per record.
 std::size_t csv_size_without_doubled_quotes(const vault::VaultData& data,
-                                            const CategoryNames& names) {
+                                            const vault::CategoryNamesById& names) {
   std::size_t size = kCsvHeader.size();
   for (const auto& e : data.entries) {
     size += e.title.size() + e.username.size() + e.password.size() + e.url.size() + e.notes.size() +
@@ -178,7 +133,7 @@ std::size_t csv_size_without_doubled_quotes(const vault::VaultData& data,
 }  // namespace
 
 SecretText encode_csv_export(const vault::VaultData& data) {
-  const CategoryNames names(data.categories);
+  const vault::CategoryNamesById names(data.categories);
   SecretText out;
   // Enough unless fields hold double quotes; then the buffer grows, and growth wipes the
   // buffer it leaves.
