@@ -3,12 +3,17 @@
 // Counters per size: `report_ns_per_entry` and `clone_ns_per_entry` (time divided by entries;
 // both stay flat when the work grows linearly), `ratio_to_clone` (report time / clone time),
 // `reply_bytes`, and the report's own `report_cpu_ms` and `faults_per_report`. The vault mixes
-// strong, weak and shared passwords, old, recent and unknown ages.
+// strong, weak and shared passwords, old, recent and unknown ages. Entry numbers in the texts are
+// written with six digits at every size, so each entry's texts and password have the same
+// lengths in the 1,000- and the 100,000-entry vault: the growth from one size to the next is the
+// growth with the number of entries alone (rating a password costs more than linearly in its
+// length, and numbers written as they are made the larger vaults' passwords a digit longer).
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -44,6 +49,12 @@ double thread_cpu_seconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// `n` in six digits, zero-padded (every entry number of the largest vault fits).
+std::string six_digits(std::size_t n) {
+  std::string text = std::to_string(n);
+  return std::string(6 - std::min<std::size_t>(6, text.size()), '0') + text;
+}
+
 vault::VaultData make_vault(std::size_t entries) {
   vault::VaultData data;
   for (std::uint64_t c = 0; c < 20; ++c) {
@@ -53,22 +64,23 @@ vault::VaultData make_vault(std::size_t entries) {
   for (std::size_t i = 0; i < entries; ++i) {
     vault::Entry entry;
     entry.id = uuid_of(i, 2);
-    entry.title = SecretText("Paskyra " + std::to_string(i));
+    const std::string number = six_digits(i);
+    entry.title = SecretText("Paskyra " + number);
     entry.username = SecretText("vartotojas" + std::to_string(i % 97) + "@example.lt");
     std::string password;
     switch (i % 5) {
       case 0:  // shared by a group of ten entries
-        password = "Bendras!Slapt9" + std::to_string(i / 50);
+        password = "Bendras!Slapt9" + six_digits(i / 50);
         break;
       case 1:  // weak
-        password = "ruduo" + std::to_string(i);
+        password = "ruduo" + number;
         break;
       default:  // strong, distinct
-        password = "Xk7#pQ2!vL9z" + std::to_string(i) + "Mw$4";
+        password = "Xk7#pQ2!vL9z" + number + "Mw$4";
         break;
     }
     entry.password = SecretText(password);
-    entry.url = SecretText("https://example.lt/" + std::to_string(i));
+    entry.url = SecretText("https://example.lt/" + number);
     entry.notes = SecretText("pastaba");
     entry.category_id = uuid_of(i % 20, 1);
     entry.updated_at = kNow;
