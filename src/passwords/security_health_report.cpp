@@ -115,6 +115,22 @@ class PasswordGroups {
   std::size_t reused_text_bytes_ = 0;
 };
 
+// A rating's reasons as one bit each. Each reason is listed at most once and in the order the
+// reasons are tested, which is their order in WeaknessReason, so the bits give the list back.
+std::uint8_t reason_bits(const ReasonList& reasons) {
+  unsigned bits = 0;
+  for (const WeaknessReason reason : reasons) bits |= 1u << static_cast<unsigned>(reason);
+  return static_cast<std::uint8_t>(bits);
+}
+
+ReasonList reasons_of(std::uint8_t bits) {
+  ReasonList reasons;
+  for (unsigned reason = 0; reason < 8; ++reason) {
+    if ((bits >> reason & 1u) != 0) reasons.push_back(static_cast<WeaknessReason>(reason));
+  }
+  return reasons;
+}
+
 }  // namespace
 
 std::int64_t whole_seconds_between(Timestamp then, Timestamp now) {
@@ -162,8 +178,9 @@ void make_security_health_report(const vault::VaultData& data, Timestamp now,
   struct Rated {
     std::int64_t age_days;
     std::uint32_t group;  // kNoPassword for an entry without a password (not rated)
+    PasswordStrength strength;
+    std::uint8_t reasons;  // reason_bits of the rating's reasons
     bool old;
-    PasswordRating rating;
   };
   // Ratings tell about the passwords (their reasons): zeroed when they go.
   std::vector<Rated, HeapWipingAllocator<Rated>> rated;
@@ -201,16 +218,18 @@ void make_security_health_report(const vault::VaultData& data, Timestamp now,
     const std::size_t entry_text_bytes =
         entry.title.size() + entry.username.size() + names.name_of(entry.category_id).size();
     r.group = groups.add(entry.password.view(), hash, entry_text_bytes);
-    r.rating = rater.rate(entry.password.view(), entry.title.view(), entry.username.view());
-    switch (r.rating.strength) {
+    const PasswordRating rating =
+        rater.rate(entry.password.view(), entry.title.view(), entry.username.view());
+    r.strength = rating.strength;
+    r.reasons = reason_bits(rating.reasons);
+    switch (rating.strength) {
       case PasswordStrength::VeryWeak:
       case PasswordStrength::Weak:
         ++report.weak_count;
-        penalty +=
-            r.rating.strength == PasswordStrength::VeryWeak ? kPenaltyVeryWeak : kPenaltyWeak;
+        penalty += rating.strength == PasswordStrength::VeryWeak ? kPenaltyVeryWeak : kPenaltyWeak;
         ++finding_count;
         text_bytes += entry_text_bytes;
-        reason_count += r.rating.reasons.size();
+        reason_count += rating.reasons.size();
         break;
       case PasswordStrength::Reasonable:
         ++report.reasonable_count;
@@ -257,7 +276,7 @@ void make_security_health_report(const vault::VaultData& data, Timestamp now,
   for (std::size_t i = 0; i < entry_count; ++i) {
     const Rated& current = rated[i];
     if (current.group == kNoPassword) continue;
-    const PasswordStrength strength = current.rating.strength;
+    const PasswordStrength strength = current.strength;
     const bool weak = strength == PasswordStrength::VeryWeak || strength == PasswordStrength::Weak;
     const std::uint32_t group_size = groups.size_of(current.group);
     if (!weak && group_size < 2 && !current.old) continue;
@@ -273,7 +292,7 @@ void make_security_health_report(const vault::VaultData& data, Timestamp now,
       finding.severity =
           strength == PasswordStrength::VeryWeak ? Severity::Critical : Severity::Warning;
       finding.strength = strength;
-      finding.reasons = current.rating.reasons;
+      finding.reasons = reasons_of(current.reasons);
       sink.finding(finding);
       finding.strength.reset();
       finding.reasons = {};
