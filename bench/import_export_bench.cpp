@@ -87,26 +87,28 @@ void BM_MergeImport(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_EncodeCsvExport(benchmark::State& state) {
+// One unmeasured export first, so the measured ones meet the secret arena as a repeated export
+// does (its output block kept from the last one): otherwise a first export that maps its output
+// afresh can be the only one measured, when it alone takes the minimum time.
+template <SecretText (*Encode)(const vault::VaultData&)>
+void measure_export(benchmark::State& state) {
   const auto data = make_vault(static_cast<int>(state.range(0)));
+  benchmark::DoNotOptimize(Encode(data).data());
   std::size_t size = 0;
   for (auto _ : state) {
-    const SecretText out = interchange::encode_csv_export(data);
+    const SecretText out = Encode(data);
     size = out.size();
     benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
+void BM_EncodeCsvExport(benchmark::State& state) {
+  measure_export<interchange::encode_csv_export>(state);
+}
+
 void BM_EncodeJsonExport(benchmark::State& state) {
-  const auto data = make_vault(static_cast<int>(state.range(0)));
-  std::size_t size = 0;
-  for (auto _ : state) {
-    const SecretText out = interchange::encode_json_export(data);
-    size = out.size();
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+  measure_export<interchange::encode_json_export>(state);
 }
 
 // 10,000 imported rows naming `range(0)` categories in three spellings each, against the same
