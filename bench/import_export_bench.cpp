@@ -125,7 +125,10 @@ std::vector<interchange::ImportedEntry> rows_with_categories(int rows, int categ
   for (int i = 0; i < rows; ++i) {
     interchange::ImportedEntry item;
     item.title = SecretText("Entry " + std::to_string(i));
-    const std::string number = std::to_string(i % categories);
+    // Four digits whatever the count, so both merges match names of the same length and
+    // differ only in how many categories they create.
+    std::string number = std::to_string(i % categories);
+    number.insert(0, 4 - std::min<std::size_t>(4, number.size()), '0');
     item.category = SecretText(i % 3 == 0   ? "Grupė " + number
                                : i % 3 == 1 ? "GRUPĖ " + number
                                             : "grupė " + number);
