@@ -64,17 +64,23 @@ Result<void> read_vault_file_image_into(const std::string& path, std::vector<std
 }
 
 Result<void> read_vault_file_into(const std::string& path, SecretBytes& content) {
-  content.resize(0);
   platform::RegularFile file;
   platform::ReadFailure failure;
   if (!platform::open_regular_file(path, kMaxVaultFileBytes, file, failure)) {
+    content.resize(0);
     return vault_file_read_error(path, failure);
   }
+  const auto size = static_cast<std::size_t>(file.size());
   try {
-    // Exactly the file's size (no growth reserve), not zero-filled first: the read overwrites
-    // every byte it keeps.
-    content.reserve(static_cast<std::size_t>(file.size()));
-    content.resize_for_overwrite(static_cast<std::size_t>(file.size()));
+    // What the buffer holds is not zero-filled first: the read overwrites every byte it keeps
+    // and the shrinking below zeroes the rest, so nothing of the old content stays (a save's
+    // read-backs pass one buffer of ciphertext from file to file). A buffer too small is
+    // emptied instead of copied into a larger one, which is exactly the file's size.
+    if (size > content.capacity()) {
+      content.resize(0);
+      content.reserve(size);
+    }
+    content.resize_for_overwrite(size);
   } catch (const std::bad_alloc&) {
     return AppError::io_code(ENOMEM);
   }

@@ -75,7 +75,9 @@ Result<VerifiedVaultFile> load_vault_file_with_key(FileOperations& files, const 
 
 namespace {
 
-// Checks the image read into `buffers.image`; on return the buffer holds nothing of it.
+// Checks the image read into `buffers.image`. A payload decrypted where it lies is wiped before
+// this returns; an image only authenticated (decrypted piece by piece elsewhere) and one that
+// does not parse stay as read, file bytes the next read overwrites.
 Result<VaultHeader> check_read_image(const Key32& key, ReadBackBuffers& buffers) {
   const std::span<const std::uint8_t> read = buffers.image.span();
   ReadBackBuffers::KnownImage* known = nullptr;
@@ -86,11 +88,14 @@ Result<VaultHeader> check_read_image(const Key32& key, ReadBackBuffers& buffers)
   if (known != nullptr && known->checked) {
     KELVORA_TRY(
         authenticate_vault_payload(parsed.payload, parsed.header_bytes, parsed.params.nonce, key));
-  } else {
-    KELVORA_TRY(check_vault_payload_in_place(writable_payload(buffers.image, parsed),
-                                             parsed.header_bytes, parsed.params.nonce, key));
-    if (known != nullptr) known->checked = true;
+    return std::move(parsed.header);
   }
+  const Result<void> checked = check_vault_payload_in_place(
+      writable_payload(buffers.image, parsed), parsed.header_bytes, parsed.params.nonce, key);
+  // The payload may now be plaintext. Every byte beyond the size is zero already.
+  buffers.image.resize(0);
+  KELVORA_TRY(checked);
+  if (known != nullptr) known->checked = true;
   return std::move(parsed.header);
 }
 
@@ -99,10 +104,7 @@ Result<VaultHeader> check_read_image(const Key32& key, ReadBackBuffers& buffers)
 Result<VaultHeader> check_vault_file_with_key(FileOperations& files, const std::string& path,
                                               const Key32& key, ReadBackBuffers& buffers) {
   KELVORA_TRY(files.read_secret_file_into(path, buffers.image));
-  Result<VaultHeader> checked = check_read_image(key, buffers);
-  // The payload may now be plaintext. Every byte beyond the size is zero already.
-  buffers.image.resize(0);
-  return checked;
+  return check_read_image(key, buffers);
 }
 
 Result<void> verify_saved_candidate(FileOperations& files, const std::string& path,

@@ -36,7 +36,8 @@ struct VerifiedVaultFile {
 // What the read-backs of one save share, so that each reads and decrypts without allocating: one
 // secret buffer that takes each file image as read and its payload decrypted where it lies (the
 // file's bytes are overwritten by the plaintext, so a file is held once in memory), wiped after
-// each use and released wiped.
+// each decryption there and released wiped. An image only authenticated stays in it as read
+// (ciphertext, which the next read overwrites).
 // It also remembers the images this save holds in memory (borrowed, outliving the buffers) and
 // which of them have had their records read and checked: a file read back byte for byte equal to
 // a checked image is still decrypted (and so authenticated), but its records are not read again,

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 
 #include "test_paths.h"
@@ -307,6 +309,52 @@ TEST_F(VaultFiles, NonRegularPathsAreRefusedAndNeverBlock) {
   ASSERT_FALSE(zero_header.ok());
   EXPECT_EQ(error_text(zero_header.error()), "Seifo failo kelias '" + zero + "' nėra failas");
   EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+}
+
+// A buffer kept across reads (a save passes one from file to file) is not zero-filled before a
+// read: each read must still leave exactly the file, every old byte it did not overwrite zeroed,
+// and a failed read an empty buffer with nothing of the old content.
+TEST_F(VaultFiles, ReadIntoAKeptBufferLeavesExactlyTheFileAndNothingOfTheOldContent) {
+  struct Case {
+    std::size_t old_size;
+    std::size_t old_capacity;
+    std::size_t file_size;  // SIZE_MAX: no file
+  } cases[] = {
+      {5000, 5000, 100},   // shorter file: the old tail is zeroed
+      {100, 8192, 5000},   // longer file within the capacity
+      {5000, 5000, 5000},  // the same size
+      {100, 100, 5000},    // a buffer too small for the file
+      {3000, 4096, 0},     // an empty file
+      {3000, 4096, SIZE_MAX},
+  };
+  const std::string path = (dir / "image").string();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.old_size << "/" << c.old_capacity << " -> " << c.file_size);
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    std::vector<std::uint8_t> file;
+    if (c.file_size != SIZE_MAX) {
+      for (std::size_t i = 0; i < c.file_size; ++i) file.push_back(static_cast<std::uint8_t>(i));
+      write_bytes(path, file);
+    }
+    SecretBytes buffer;
+    buffer.reserve(c.old_capacity);
+    buffer.resize(c.old_size);
+    std::fill_n(buffer.data(), c.old_size, 0xEE);
+
+    Result<void> read = read_vault_file_into(path, buffer);
+    if (c.file_size == SIZE_MAX) {
+      ASSERT_FALSE(read.ok());
+      EXPECT_EQ(error_text(read.error()), error_text(AppError::io_code(ENOENT)));
+    } else {
+      ASSERT_TRUE(read.ok()) << error_text(read.error());
+    }
+    EXPECT_EQ(std::vector<std::uint8_t>(buffer.data(), buffer.data() + buffer.size()), file);
+    const std::size_t tail = buffer.capacity() - buffer.size();
+    EXPECT_EQ(std::count(buffer.data() + buffer.size(), buffer.data() + buffer.capacity(), 0),
+              static_cast<std::ptrdiff_t>(tail));
+  }
 }
 
 // The header is read from the file's first bytes: a huge file that is no vault (sparse here, so

@@ -903,8 +903,19 @@ TEST_F(SaveFixture, ReadBacksSkipTheRecordsOnlyOfAnImageAlreadyCheckedAndStillDe
 
   // Unknown, or known but not yet checked: the records are read, and a failure leaves the
   // image unchecked.
+  // A payload decrypted in the buffer leaves nothing there; one only authenticated stays as read
+  // (ciphertext), for the next read to overwrite.
+  const auto wiped = [](const ReadBackBuffers& buffers) {
+    const SecretBytes& image = buffers.image;
+    return image.empty() && std::all_of(image.data(), image.data() + image.capacity(),
+                                        [](std::uint8_t byte) { return byte == 0; });
+  };
+  const auto holds = [](const ReadBackBuffers& buffers, const std::vector<std::uint8_t>& bytes) {
+    return std::ranges::equal(buffers.image.span(), bytes);
+  };
   ReadBackBuffers fresh;
   EXPECT_EQ(check(fresh, key), records_error);
+  EXPECT_TRUE(wiped(fresh));
   ReadBackBuffers unchecked;
   unchecked.know_image(bad_records, false);
   EXPECT_EQ(check(unchecked, key), records_error);
@@ -916,6 +927,7 @@ TEST_F(SaveFixture, ReadBacksSkipTheRecordsOnlyOfAnImageAlreadyCheckedAndStillDe
   ReadBackBuffers marked;
   marked.know_image(bad_records, true);
   EXPECT_EQ(check(marked, key), "ok");
+  EXPECT_TRUE(holds(marked, bad_records));
   EXPECT_EQ(check(marked, testing::key_from("another key")),
             "Neteisingas pagrindinis slaptažodis, raktinis failas arba sugadintas failas");
 
@@ -925,6 +937,7 @@ TEST_F(SaveFixture, ReadBacksSkipTheRecordsOnlyOfAnImageAlreadyCheckedAndStillDe
   write_bytes(file, changed);
   EXPECT_EQ(check(marked, key),
             "Neteisingas pagrindinis slaptažodis, raktinis failas arba sugadintas failas");
+  EXPECT_TRUE(wiped(marked));
   write_bytes(file, resealed(good, R"({"categories":6})", key));
   EXPECT_EQ(check(marked, key),
             "invalid type: integer `6`, expected a sequence at line 1 column 15");
@@ -934,8 +947,10 @@ TEST_F(SaveFixture, ReadBacksSkipTheRecordsOnlyOfAnImageAlreadyCheckedAndStillDe
   ReadBackBuffers first;
   first.know_image(good, false);
   EXPECT_EQ(check(first, key), "ok");
+  EXPECT_TRUE(wiped(first));
   EXPECT_TRUE(first.known_images[0].checked);
   EXPECT_EQ(check(first, key), "ok");
+  EXPECT_TRUE(holds(first, good));
 }
 
 TEST(SiblingPath, AppendsTheSuffixToTheWholeName) {
