@@ -53,30 +53,50 @@ CipherContext start(bool encrypt, const Key32& key,
 
 }  // namespace
 
+void PayloadSealer::ContextDeleter::operator()(EVP_CIPHER_CTX* context) const noexcept {
+  EVP_CIPHER_CTX_free(context);
+}
+
+PayloadSealer::PayloadSealer(const Key32& key,
+                             std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
+                             std::span<const std::uint8_t> associated) {
+  if (associated.size() > MAX_GCM_ASSOCIATED_BYTES) {
+    failed_ = true;
+    return;
+  }
+  context_.reset(start(true, key, nonce).release());
+  failed_ =
+      !context_ || !update(context_.get(), true, associated.data(), associated.size(), nullptr);
+}
+
+void PayloadSealer::seal(std::span<const std::uint8_t> piece, std::uint8_t* out) {
+  if (failed_ || piece.empty()) return;
+  text_bytes_ += piece.size();
+  failed_ = text_bytes_ > MAX_GCM_PLAINTEXT_BYTES ||
+            !update(context_.get(), true, piece.data(), piece.size(), out);
+}
+
+Result<void> PayloadSealer::finish(std::span<std::uint8_t, VAULT_TAG_BYTES> tag) {
+  int final_bytes = 0;
+  if (failed_ || EVP_EncryptFinal_ex(context_.get(), tag.data(), &final_bytes) != 1 ||
+      final_bytes != 0 ||
+      EVP_CIPHER_CTX_ctrl(context_.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(VAULT_TAG_BYTES),
+                          tag.data()) != 1) {
+    failed_ = true;
+    return AppError::message("Šifravimas nepavyko");
+  }
+  return success();
+}
+
 Result<void> seal_payload(const Key32& key, std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
                           std::span<const std::uint8_t> associated,
                           std::span<const std::uint8_t> plaintext, std::span<std::uint8_t> out) {
-  const auto failed = [] { return AppError::message("Šifravimas nepavyko"); };
-  if (plaintext.size() > MAX_GCM_PLAINTEXT_BYTES || associated.size() > MAX_GCM_ASSOCIATED_BYTES ||
-      out.size() != plaintext.size() + VAULT_TAG_BYTES) {
-    return failed();
+  if (out.size() != plaintext.size() + VAULT_TAG_BYTES) {
+    return AppError::message("Šifravimas nepavyko");
   }
-  CipherContext context = start(true, key, nonce);
-  if (!context) return failed();
-  if (!update(context.get(), true, associated.data(), associated.size(), nullptr) ||
-      !update(context.get(), true, plaintext.data(), plaintext.size(), out.data())) {
-    return failed();
-  }
-  int final_bytes = 0;
-  if (EVP_EncryptFinal_ex(context.get(), out.data() + plaintext.size(), &final_bytes) != 1 ||
-      final_bytes != 0) {
-    return failed();
-  }
-  if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(VAULT_TAG_BYTES),
-                          out.data() + plaintext.size()) != 1) {
-    return failed();
-  }
-  return success();
+  PayloadSealer sealer(key, nonce, associated);
+  sealer.seal(plaintext, out.data());
+  return sealer.finish(out.subspan(plaintext.size()).first<VAULT_TAG_BYTES>());
 }
 
 namespace {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <openssl/types.h>
+
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -15,6 +18,9 @@ namespace kelvora::vault {
 // The standard's plaintext limit: 2^39 - 256 bits.
 inline constexpr std::uint64_t MAX_GCM_PLAINTEXT_BYTES = 68719476704ull;
 inline constexpr std::uint64_t MAX_GCM_ASSOCIATED_BYTES = 68719476736ull;
+// How much written plaintext an encoding gathers before sealing it: small enough to be still in
+// the cache, large enough that the calls cost nothing.
+inline constexpr std::size_t VAULT_SEAL_PIECE_BYTES = std::size_t{64} << 10;
 
 // Encrypts `plaintext` under `key` and `nonce` with `associated` data into `out`, which must be
 // exactly plaintext.size() + 16 bytes: the ciphertext, then the tag. Fails with "Šifravimas
@@ -22,6 +28,31 @@ inline constexpr std::uint64_t MAX_GCM_ASSOCIATED_BYTES = 68719476736ull;
 Result<void> seal_payload(const Key32& key, std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
                           std::span<const std::uint8_t> associated,
                           std::span<const std::uint8_t> plaintext, std::span<std::uint8_t> out);
+
+// The same sealing for a text written piece by piece: each piece is encrypted where it lies as
+// soon as it is complete, while it is still in the cache, instead of the whole text read back
+// once it is written. The ciphertext and the tag are exactly seal_payload's for the whole text,
+// however it is cut. A failed step (or a text over the limit) fails finish().
+class PayloadSealer {
+ public:
+  PayloadSealer(const Key32& key, std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
+                std::span<const std::uint8_t> associated);
+
+  // Encrypts the next piece of the text into `out`, which is piece.size() bytes (the piece
+  // itself for sealing in place).
+  void seal(std::span<const std::uint8_t> piece, std::uint8_t* out);
+  void seal_in_place(std::span<std::uint8_t> piece) { seal(piece, piece.data()); }
+  // Writes the tag of the whole text; "Šifravimas nepavyko" when any step failed.
+  Result<void> finish(std::span<std::uint8_t, VAULT_TAG_BYTES> tag);
+
+ private:
+  struct ContextDeleter {
+    void operator()(EVP_CIPHER_CTX* context) const noexcept;
+  };
+  std::unique_ptr<EVP_CIPHER_CTX, ContextDeleter> context_;
+  std::uint64_t text_bytes_ = 0;
+  bool failed_ = false;
+};
 
 // Decrypts ciphertext-and-tag `sealed` into `plaintext` (replacing its content). Returns false
 // when the lengths are out of bounds or the tag does not verify; `plaintext` is then wiped and

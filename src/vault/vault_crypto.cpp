@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <new>
+#include <span>
 
 #include "core/base64.h"
 #include "vault/payload_encryption.h"
@@ -146,12 +147,23 @@ Result<EncodedVaultFile> encode_vault_file(const VaultHeader& header, const Key3
   // itself when released).
   const std::span<const std::uint8_t> header_bytes = header_json;
   const std::size_t sealed_offset = VAULT_PREFIX_BYTES + header_bytes.size();
+  // Sealed a piece at a time as the records are written, while each piece is still in the
+  // cache (a large vault's text would have left it before one sealing of the whole read it
+  // back): the same ciphertext and tag.
+  PayloadSealer sealer(key, nonce, header_bytes);
+  std::size_t sealed_end = sealed_offset;
+  const auto seal_written = [&](std::span<char> text) {
+    if (text.size() - sealed_end < VAULT_SEAL_PIECE_BYTES) return;
+    sealer.seal_in_place(
+        {reinterpret_cast<std::uint8_t*>(text.data()) + sealed_end, text.size() - sealed_end});
+    sealed_end = text.size();
+  };
   SecretText image;
   try {
     image.reserve(vault_image_capacity(
         sealed_offset + vault_data_json_size_hint(data, json::Layout::Compact) + VAULT_TAG_BYTES));
     image.resize(sealed_offset);
-    append_vault_data_json(data, json::Layout::Compact, image);
+    append_vault_data_json(data, json::Layout::Compact, image, seal_written);
   } catch (const std::bad_alloc&) {
     return AppError::message("Šifravimas nepavyko");
   }
@@ -167,8 +179,9 @@ Result<EncodedVaultFile> encode_vault_file(const VaultHeader& header, const Key3
   encoded.bytes = SecretBytes::take_storage(std::move(image));
   const std::span<std::uint8_t> whole(encoded.bytes.data(), encoded.bytes.size());
   write_vault_file_prefix(header_bytes, whole);
-  const std::span<std::uint8_t> sealed = whole.subspan(sealed_offset);
-  KELVORA_TRY(seal_payload(key, nonce, header_bytes, sealed.first(plaintext_size), sealed));
+  const std::size_t text_end = sealed_offset + plaintext_size;
+  sealer.seal_in_place(whole.subspan(sealed_end, text_end - sealed_end));
+  KELVORA_TRY(sealer.finish(whole.subspan(text_end).first<VAULT_TAG_BYTES>()));
   return encoded;
 }
 

@@ -425,6 +425,11 @@ std::size_t vault_data_json_size_hint(const VaultData& data, json::Layout layout
 }
 
 void append_vault_data_json(const VaultData& data, json::Layout layout, SecretText& out) {
+  append_vault_data_json(data, layout, out, [](std::span<char>) {});
+}
+
+void append_vault_data_json(const VaultData& data, json::Layout layout, SecretText& out,
+                            WrittenSoFar written) {
   // Room up front keeps the secret text from being copied while it grows; a sixteenth to spare
   // for escapes and extensions.
   const std::size_t hint = vault_data_json_size_hint(data, layout);
@@ -435,14 +440,21 @@ void append_vault_data_json(const VaultData& data, json::Layout layout, SecretTe
   writer.u64(data.schema_version);
   writer.plain_key("categories");
   writer.begin_array();
-  for (const auto& category : data.categories) write_category_json(writer, category);
+  for (const auto& category : data.categories) {
+    write_category_json(writer, category);
+    written(writer.written());
+  }
   writer.end_array();
   writer.plain_key("entries");
   writer.begin_array();
-  for (const auto& entry : data.entries) write_entry_json(writer, entry);
+  for (const auto& entry : data.entries) {
+    write_entry_json(writer, entry);
+    written(writer.written());
+  }
   writer.end_array();
   write_extensions_field(writer, data.extensions);
   writer.end_object();
+  written(writer.written());
   out = writer.take();
 }
 

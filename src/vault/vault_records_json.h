@@ -50,6 +50,11 @@ Result<void> read_versioned_extension_json(json::Reader& reader, VersionedExtens
 SecretText write_vault_data_json(const VaultData& data, json::Layout layout);
 // The same text appended to `out`, whose room is grown once to about the text's size.
 void append_vault_data_json(const VaultData& data, json::Layout layout, SecretText& out);
+// The same, showing `written` the whole of `out` so far after each record and at the end: every
+// byte shown is final, so the caller may rewrite (seal) where it lies what it has not yet seen.
+using WrittenSoFar = json::FunctionRef<void(std::span<char>)>;
+void append_vault_data_json(const VaultData& data, json::Layout layout, SecretText& out,
+                            WrittenSoFar written);
 // About the size of that text, from the texts' sizes alone: exact in the compact layout for texts
 // that need no escape and entries without extension namespaces; more is only a regrowth.
 std::size_t vault_data_json_size_hint(const VaultData& data, json::Layout layout);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <span>
 
 #include "freed_memory_probe.h"
 #include "test_paths.h"
@@ -141,6 +144,32 @@ TEST_F(PayloadRoundTrip, AuthenticationAgreesWithOpeningAtEveryLength) {
   }
   const auto sealed = seal("short");
   EXPECT_FALSE(authenticate_payload(key, nonce, aad, std::span(sealed).first(15)));
+}
+
+// A text sealed piece by piece, in place, gives the very bytes of one sealing of the whole
+// (which the published vectors above check), however it is cut: at lengths around the
+// encoding's piece size and in pieces that end in the middle of a cipher block.
+TEST_F(PayloadRoundTrip, SealingInPiecesGivesTheBytesOfOneSealing) {
+  constexpr std::size_t P = VAULT_SEAL_PIECE_BYTES;
+  const std::size_t lengths[] = {0, 1, 15, 16, 17, P - 1, P, P + 1, 2 * P + 17};
+  const std::size_t cuts[] = {1, 7, 16, 4099, P - 1, P, P + 1};
+  for (const std::size_t length : lengths) {
+    std::string text(length, 'x');
+    for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>('a' + i % 23);
+    const std::vector<std::uint8_t> whole = seal(text);
+    for (const std::size_t cut : cuts) {
+      if (cut == 1 && length > P + 1) continue;  // a call per byte: the short texts show it
+      SCOPED_TRACE(::testing::Message() << length << " in pieces of " << cut);
+      std::vector<std::uint8_t> image(text.begin(), text.end());
+      image.resize(length + VAULT_TAG_BYTES);
+      PayloadSealer sealer(key, nonce, aad);
+      for (std::size_t done = 0; done < length; done += cut) {
+        sealer.seal_in_place(std::span(image).subspan(done, std::min(cut, length - done)));
+      }
+      ASSERT_TRUE(sealer.finish(std::span(image).subspan(length).first<VAULT_TAG_BYTES>()).ok());
+      EXPECT_EQ(image, whole);
+    }
+  }
 }
 
 TEST_F(PayloadRoundTrip, RefusesAWrongOutputSize) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <deque>
 
@@ -124,6 +126,55 @@ TEST(VaultCrypto, EncodedFileDecryptsToTheSameData) {
   const SecretText plaintext = write_vault_data_json(sample_data(), json::Layout::Compact);
   EXPECT_EQ(encoded->bytes.size(),
             12 + decoded.parsed->header_bytes.size() + plaintext.size() + 16);
+}
+
+// The encoding seals its text a piece at a time while writing it. Its image must be the very
+// bytes of the text written whole and sealed once, whether the text ends just before, at or just
+// after a piece's end, with an entry after that point or not, and over many pieces.
+TEST(VaultCrypto, ImageSealedWhileWrittenIsTheOneSealingOfTheWholeText) {
+  const Key32 key = sample_key();
+  const auto data_with = [](std::vector<std::size_t> notes_sizes) {
+    VaultData data = sample_data();
+    data.entries.clear();
+    for (std::size_t i = 0; i < notes_sizes.size(); ++i) {
+      Entry entry = sample_entry("slaptas");
+      entry.id.bytes[1] = static_cast<std::uint8_t>(i);
+      entry.notes = SecretText(std::string(notes_sizes[i], static_cast<char>('a' + i % 26)));
+      data.entries.push_back(std::move(entry));
+    }
+    return data;
+  };
+  // The text ends with "]}" after the last entry: with notes of `base_notes` the text up to the
+  // end of a lone entry is exactly one piece.
+  const std::size_t one_entry_text =
+      write_vault_data_json(data_with({0}), json::Layout::Compact).size() - 2;
+  const std::size_t base_notes = VAULT_SEAL_PIECE_BYTES - one_entry_text;
+  std::vector<std::vector<std::size_t>> cases = {{}, std::vector<std::size_t>(300, 1000)};
+  for (const std::size_t notes : {base_notes - 1, base_notes, base_notes + 1, base_notes - 2}) {
+    cases.push_back({notes});
+    cases.push_back({notes, 5});
+  }
+  for (const auto& notes_sizes : cases) {
+    const VaultData data = data_with(notes_sizes);
+    const SecretText text = write_vault_data_json(data, json::Layout::Compact);
+    SCOPED_TRACE(::testing::Message()
+                 << notes_sizes.size() << " entries, " << text.size() << " bytes of text");
+    ScriptedRandom random;
+    auto encoded = encode_vault_file(sample_header(), key, data, random);
+    ASSERT_TRUE(encoded.ok()) << error_text(encoded.error());
+
+    const std::vector<std::uint8_t> header_json = write_vault_header_json(encoded->header);
+    const std::vector<std::uint8_t> nonce = decode_base64(encoded->header.nonce).value();
+    std::array<std::uint8_t, VAULT_NONCE_BYTES> nonce_bytes{};
+    std::copy_n(nonce.begin(), nonce_bytes.size(), nonce_bytes.begin());
+    std::vector<std::uint8_t> sealed(text.size() + VAULT_TAG_BYTES);
+    ASSERT_TRUE(seal_payload(key, nonce_bytes, header_json,
+                             {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
+                             sealed)
+                    .ok());
+    const std::vector<std::uint8_t> expected = build_vault_file_image(header_json, sealed);
+    EXPECT_TRUE(std::ranges::equal(encoded->bytes.span(), expected));
+  }
 }
 
 TEST(VaultCrypto, EveryEncodingDrawsANewNonceNeverTheCurrentOne) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +62,9 @@ class Writer {
   void value(const Value& value);
 
   const SecretText& text() const { return out_; }
+  // The bytes written so far, each final (the writer only appends after them), for a caller that
+  // rewrites them where they lie once written (seals them).
+  std::span<char> written() { return {out_.data(), out_.size()}; }
   SecretText take() { return std::move(out_); }
 
  private:
