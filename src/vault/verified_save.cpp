@@ -80,11 +80,31 @@ namespace {
 // does not parse stay as read, file bytes the next read overwrites.
 Result<VaultHeader> check_read_image(const Key32& key, ReadBackBuffers& buffers) {
   const std::span<const std::uint8_t> read = buffers.image.span();
+  KELVORA_TRY_ASSIGN(ParsedVaultFile parsed, parse_vault_file(read));
+  // Most read-backs are a checked image again. The last known image that could equal the file
+  // whole (same size, same prefix and header) is compared with its payload while that is
+  // authenticated, so the file's bytes are read once for both; when it turns out to differ,
+  // the general way below decides.
+  const auto payload_offset = static_cast<std::size_t>(parsed.payload.data() - read.data());
+  const ReadBackBuffers::KnownImage* likely = nullptr;
+  for (const auto& image : buffers.known_images) {
+    if (image.bytes.size() == read.size() &&
+        std::ranges::equal(image.bytes.first(payload_offset), read.first(payload_offset))) {
+      likely = &image;
+    }
+  }
+  if (likely != nullptr && likely->checked) {
+    if (auto authenticated = authenticate_vault_payload_equal_to(
+            parsed.payload, parsed.header_bytes, parsed.params.nonce, key,
+            likely->bytes.subspan(payload_offset))) {
+      KELVORA_TRY(std::move(*authenticated));
+      return std::move(parsed.header);
+    }
+  }
   ReadBackBuffers::KnownImage* known = nullptr;
   for (auto& image : buffers.known_images) {
     if (std::ranges::equal(image.bytes, read)) known = &image;
   }
-  KELVORA_TRY_ASSIGN(ParsedVaultFile parsed, parse_vault_file(read));
   if (known != nullptr && known->checked) {
     KELVORA_TRY(
         authenticate_vault_payload(parsed.payload, parsed.header_bytes, parsed.params.nonce, key));

@@ -942,6 +942,26 @@ TEST_F(SaveFixture, ReadBacksSkipTheRecordsOnlyOfAnImageAlreadyCheckedAndStillDe
   EXPECT_EQ(check(marked, key),
             "invalid type: integer `6`, expected a sequence at line 1 column 15");
 
+  // The same size and header as a checked image, and a sound sealing, differing only at a byte
+  // near the start, in the middle or near the end of a long payload (the comparison goes piece
+  // by piece with the authentication): checked whole, so its records answer.
+  const std::string pad(200000, 'a');
+  const std::string long_text = R"({"categories":5,"pad":")" + pad + R"("})";
+  const std::vector<std::uint8_t> long_checked = resealed(good, long_text, key);
+  ReadBackBuffers long_marked;
+  long_marked.know_image(long_checked, true);
+  for (const std::size_t at : {std::size_t{30}, long_text.size() / 2, long_text.size() - 10}) {
+    SCOPED_TRACE(at);
+    std::string other = long_text;
+    other[at] = 'b';
+    write_bytes(file, resealed(good, other, key));
+    EXPECT_EQ(check(long_marked, key), records_error);
+    EXPECT_TRUE(wiped(long_marked));
+  }
+  write_bytes(file, long_checked);
+  EXPECT_EQ(check(long_marked, key), "ok");
+  EXPECT_TRUE(holds(long_marked, long_checked));
+
   // A good image becomes checked at its first read-back, and a good file still reads.
   write_bytes(file, good);
   ReadBackBuffers first;
