@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -136,44 +135,10 @@ SecretText write_security_health_report(const SecurityHealthReport& report) {
 
 namespace {
 
-// Whether one of the eight bytes of `word` must be escaped in a JSON string: a byte below 0x20,
-// '"' or '\\'. Exact for "any" (a borrow only blurs which byte it was).
-bool word_needs_escape(std::uint64_t word) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-  const auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-  const std::uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
-  return (below_space | has_zero(word ^ (kOnes * '"')) | has_zero(word ^ (kOnes * '\\'))) != 0;
-}
-
-bool byte_needs_escape(char c) {
-  return static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\';
-}
-
-// Eight bytes at a time; a text of eight or more ends with its last eight bytes as one word.
-bool needs_escape(std::string_view text) {
-  const char* p = text.data();
-  const std::size_t size = text.size();
-  if (size < 8) {
-    for (std::size_t i = 0; i < size; ++i) {
-      if (byte_needs_escape(p[i])) return true;
-    }
-    return false;
-  }
-  std::uint64_t word;
-  for (std::size_t i = 0; i + 8 <= size; i += 8) {
-    std::memcpy(&word, p + i, sizeof word);
-    if (word_needs_escape(word)) return true;
-  }
-  std::memcpy(&word, p + size - 8, sizeof word);
-  return word_needs_escape(word);
-}
-
 // Writes the findings of a reply straight into it, in the bytes json::Writer writes for
 // write_security_finding (compact): field names and punctuation go in as whole pieces, the
-// identifiers as their fixed texts, and a text is copied as it is unless it holds a byte to
-// escape, which only then goes through the JSON writer's escaping. Most findings' texts need
-// none, and the names need no search at all.
+// identifiers as their fixed texts, and the texts through the writer's escaping; nothing is
+// searched for bytes to escape but the entries' own texts.
 class FindingWriter {
  public:
   explicit FindingWriter(SecretText& out) : out_(out) {}
@@ -234,13 +199,8 @@ class FindingWriter {
     const std::array<char, 36> text = id.text();
     out_.append(text.data(), text.size());
   }
-  void put_text(std::string_view text) {
-    if (needs_escape(text)) {
-      json::append_escaped_string(text, out_);
-    } else {
-      put_name(text);
-    }
-  }
+  // The writer's escaping copies a text with nothing to escape in one piece.
+  void put_text(std::string_view text) { json::append_escaped_string(text, out_); }
   template <class Int>
   void put_integer(Int value) {
     char digits[24];
