@@ -53,14 +53,23 @@ void trim_scratch(SecretText& scratch) {
   if (scratch.capacity() > kKeptScratchBytes) scratch.wipe();
 }
 
-// Whether a record reader keeps the texts it reads or only checks them (same rules, same errors).
-enum class Texts : bool { Check, Keep };
+// Whether a record reader keeps the texts it reads, only checks them, or packs them into one
+// buffer (same rules, same errors).
+enum class Texts : std::uint8_t { Check, Keep, Pack };
 
-// The same checks and messages as json::read_text, into an existing buffer (or nowhere).
-Result<void> read_text_into(json::Reader& reader, Texts texts, SecretText& out) {
+// The same checks and messages as json::read_text, into an existing buffer (or nowhere, or the
+// entry's text `slot` in `packed`).
+Result<void> read_text_into(json::Reader& reader, Texts texts, SecretText& out,
+                            PackedEntryTexts* packed = nullptr, std::size_t slot = 0) {
   if (texts == Texts::Check) return reader.check_string();
   if (reader.peek() != json::Token::String) return reader.unexpected("a string");
-  return reader.read_string(out);
+  if (texts == Texts::Keep) return reader.read_string(out);
+  const std::size_t begin = packed->bytes.size();
+  KELVORA_TRY(reader.append_string(packed->bytes));
+  PackedEntryTexts::Spans& spans = packed->entries.back();
+  spans.begin[slot] = begin;
+  spans.size[slot] = packed->bytes.size() - begin;
+  return success();
 }
 
 // The same checks and messages as json::read_string_with.
@@ -112,28 +121,30 @@ Result<void> read_category_into(json::Reader& reader, Texts texts, SecretText& s
 
 // Reads into `out` whatever it held before: every required field is overwritten and the two
 // optional ones are reset first, so a record reused for the next entry keeps nothing of the last.
-// Texts::Check leaves the texts as they were.
-Result<void> read_entry_into(json::Reader& reader, Texts texts, SecretText& scratch, Entry& out) {
+// Texts::Check leaves the texts as they were; Texts::Pack appends them to `packed`.
+Result<void> read_entry_into(json::Reader& reader, Texts texts, SecretText& scratch, Entry& out,
+                             PackedEntryTexts* packed = nullptr) {
   out.password_changed_at.reset();
   out.extensions = ExtensionEnvelope{};
+  if (texts == Texts::Pack) packed->entries.emplace_back();
   return json::read_record(reader, kEntryShape, [&](std::size_t field) -> Result<void> {
     switch (field) {
       case 0:
         return read_uuid_into(reader, scratch, out.id);
       case 1:
-        return read_text_into(reader, texts, out.title);
+        return read_text_into(reader, texts, out.title, packed, 0);
       case 2:
-        return read_text_into(reader, texts, out.username);
+        return read_text_into(reader, texts, out.username, packed, 1);
       case 3:
-        return read_text_into(reader, texts, out.password);
+        return read_text_into(reader, texts, out.password, packed, 2);
       case 4:
-        return read_text_into(reader, texts, out.url);
+        return read_text_into(reader, texts, out.url, packed, 3);
       case 5:
-        return read_text_into(reader, texts, out.notes);
+        return read_text_into(reader, texts, out.notes, packed, 4);
       case 6:
         return read_uuid_into(reader, scratch, out.category_id);
       case 7:
-        return read_text_into(reader, texts, out.totp_secret);
+        return read_text_into(reader, texts, out.totp_secret, packed, 5);
       case 8:
         return read_time_into(reader, scratch, out.updated_at);
       case 9: {
@@ -162,7 +173,8 @@ constexpr std::size_t kEntryBytesHint = 128;
 // the reader and builds nothing.
 class KeptRecords {
  public:
-  KeptRecords(VaultData& data, std::size_t text_size) : data_(data) {
+  KeptRecords(VaultData& data, std::size_t text_size, const EntrySplit& split)
+      : data_(data), split_(split) {
     try {
       data_.entries.reserve(text_size / kEntryBytesHint);
     } catch (const std::bad_alloc&) {
@@ -176,9 +188,18 @@ class KeptRecords {
   Category& next_category() { return data_.categories.emplace_back(); }
   Entry& next_entry() { return data_.entries.emplace_back(); }
   void entry_read(const Entry&) {}
+  // The whole entries list read in parts, with `reader` left before its ']'; false when it is
+  // to be read in one pass (nothing read yet).
+  bool read_entries_in_parts(json::Reader& reader) {
+    parts_read_ = vault::read_entries_in_parts(reader, data_.entries, split_);
+    return parts_read_ != 0;
+  }
+  std::size_t parts_read() const { return parts_read_; }
 
  private:
   VaultData& data_;
+  const EntrySplit& split_;
+  std::size_t parts_read_ = 0;
 };
 
 class CheckedRecords {
@@ -198,6 +219,8 @@ class CheckedRecords {
     }
   }
   std::optional<AppError> take_first_failure() { return std::move(first_failure_); }
+  // A check keeps no entry: one pass through one reused record.
+  bool read_entries_in_parts(json::Reader&) { return false; }
 
  private:
   VaultData& data_;
@@ -222,6 +245,13 @@ Result<void> read_vault_records(std::string_view text, Records& records) {
             return read_category_into(reader, Records::kTexts, scratch, records.next_category());
           });
         case 2:
+          if (reader.peek() == json::Token::BeginArray) {
+            json::Reader opened = reader;
+            if (opened.begin_array().ok() && records.read_entries_in_parts(opened)) {
+              reader = opened;
+              return reader.end_array();
+            }
+          }
           return json::read_sequence(reader, kExpectSequence, [&]() -> Result<void> {
             Entry& entry = records.next_entry();
             KELVORA_TRY(read_entry_into(reader, Records::kTexts, scratch, entry));
@@ -274,11 +304,37 @@ Result<void> read_entry_json(json::Reader& reader, Entry& out) {
   return read_entry_into(reader, Texts::Keep, scratch, out);
 }
 
-Result<VaultData> read_vault_data_json(std::string_view text) {
+Result<void> read_entry_json(json::Reader& reader, SecretText& scratch, Entry& out) {
+  return read_entry_into(reader, Texts::Keep, scratch, out);
+}
+
+Result<void> read_entry_json_packed(json::Reader& reader, SecretText& scratch,
+                                    PackedEntryTexts& texts, Entry& out) {
+  return read_entry_into(reader, Texts::Pack, scratch, out, &texts);
+}
+
+void unpack_entry_texts(const PackedEntryTexts& texts, std::size_t index, Entry& out) {
+  const PackedEntryTexts::Spans& spans = texts.entries[index];
+  SecretText* const fields[PackedEntryTexts::kTexts] = {
+      &out.title, &out.username, &out.password, &out.url, &out.notes, &out.totp_secret};
+  const std::string_view bytes = texts.bytes.view();
+  for (std::size_t slot = 0; slot < PackedEntryTexts::kTexts; ++slot) {
+    fields[slot]->assign(bytes.substr(spans.begin[slot], spans.size[slot]));
+  }
+}
+
+Result<VaultData> read_vault_data_json(std::string_view text, const EntrySplit& split,
+                                       std::size_t* parts_read) {
   VaultData data;
-  KeptRecords records(data, text.size());
-  KELVORA_TRY(read_vault_records(text, records));
+  KeptRecords records(data, text.size(), split);
+  Result<void> read = read_vault_records(text, records);
+  if (parts_read != nullptr) *parts_read = records.parts_read();
+  KELVORA_TRY(std::move(read));
   return data;
+}
+
+Result<VaultData> read_vault_data_json(std::string_view text) {
+  return read_vault_data_json(text, EntrySplit{});
 }
 
 Result<VaultData> read_vault_data_json(std::span<const std::uint8_t> bytes) {

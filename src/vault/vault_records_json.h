@@ -1,15 +1,19 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "core/json/function_ref.h"
 #include "core/json/reader.h"
 #include "core/json/writer.h"
 #include "core/result.h"
 #include "core/secret_buffer.h"
+#include "vault/entry_parts_reader.h"
 #include "vault/vault_records.h"
 
 namespace kelvora::vault {
@@ -22,6 +26,11 @@ namespace kelvora::vault {
 // held as a tree. Nothing but whitespace may surround the value.
 Result<VaultData> read_vault_data_json(std::span<const std::uint8_t> bytes);
 Result<VaultData> read_vault_data_json(std::string_view text);
+// The same, with the entries list cut as `split` says (see read_entries_in_parts); the records and
+// every error are those of the one-pass reading. `parts_read`, when given, is set to the number
+// of parts the entries were read in (0: in one pass).
+Result<VaultData> read_vault_data_json(std::string_view text, const EntrySplit& split,
+                                       std::size_t* parts_read = nullptr);
 
 // What a payload check leaves for the rules that follow the reading: the schema version, the
 // vault's own envelope, and the failure of the first entry envelope that `check` refused.
@@ -42,6 +51,27 @@ Result<VaultDataCheck> check_vault_data_json(std::string_view text,
 // The records one by one, with the reader standing just before the record's value.
 Result<void> read_category_json(json::Reader& reader, Category& out);
 Result<void> read_entry_json(json::Reader& reader, Entry& out);
+// The same, decoding UUIDs and times through `scratch`, which a caller reading many entries keeps.
+Result<void> read_entry_json(json::Reader& reader, SecretText& scratch, Entry& out);
+
+// The texts of many entries, decoded one after another into one buffer: a reader on a thread of
+// its own then takes no secret block per text (the blocks of all threads come from one arena),
+// and the entries get their texts afterwards, on one thread.
+struct PackedEntryTexts {
+  static constexpr std::size_t kTexts = 6;  // title, username, password, url, notes, totpSecret
+  struct Spans {
+    std::array<std::size_t, kTexts> begin{};
+    std::array<std::size_t, kTexts> size{};
+  };
+  SecretText bytes;
+  std::vector<Spans> entries;
+};
+// read_entry_json with the entry's texts appended to `texts` (one more Spans) instead of put in
+// the entry; the same rules, messages and positions.
+Result<void> read_entry_json_packed(json::Reader& reader, SecretText& scratch,
+                                    PackedEntryTexts& texts, Entry& out);
+// Gives `out` the texts of entry `index` of `texts`.
+void unpack_entry_texts(const PackedEntryTexts& texts, std::size_t index, Entry& out);
 Result<void> read_extension_envelope_json(json::Reader& reader, ExtensionEnvelope& out);
 Result<void> read_versioned_extension_json(json::Reader& reader, VersionedExtension& out);
 

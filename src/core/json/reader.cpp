@@ -498,8 +498,12 @@ bool Reader::string_body(SecretText& out) {
 }
 
 Result<void> Reader::read_string(SecretText& out) {
-  if (peek() != Token::String) return unexpected("a string");
   out.clear();
+  return append_string(out);
+}
+
+Result<void> Reader::append_string(SecretText& out) {
+  if (peek() != Token::String) return unexpected("a string");
   ++pos_;
   SecretSink sink{out};
   if (!string_body(sink)) return take_error();

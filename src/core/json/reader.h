@@ -84,6 +84,15 @@ class Reader {
   std::size_t offset() const noexcept { return pos_; }
   // Arrays and objects open around the current point.
   std::uint32_t depth() const noexcept { return depth_; }
+  // A copy that stands at `offset` of the same text, in the same container, as if a value of
+  // that container had just ended there (the next element needs its ','). For reading parts of
+  // one array side by side from places found by a scan; only a part that meets the place where
+  // the next one began is known to have read what a single reader would.
+  Reader resumed_at(std::size_t offset) const noexcept {
+    Reader copy(text_, depth_);
+    copy.pos_ = offset;
+    return copy;
+  }
 
   // Skips whitespace and tells what the next value is; consumes nothing else.
   Token peek() noexcept;
@@ -99,6 +108,8 @@ class Reader {
   // A string value decoded into `out` (cleared first): escapes, surrogate pairs, strict UTF-8
   // ("invalid unicode code point" just after the closing quote).
   Result<void> read_string(SecretText& out);
+  // The same, appended to what `out` holds (on failure, part of the text may have been added).
+  Result<void> append_string(SecretText& out);
   Result<SecretText> read_string();
   // Every check and error of read_string, decoding into nothing: for a check of a text that
   // keeps none of it.

@@ -1,0 +1,161 @@
+#include "vault/entry_parts_reader.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+#include "core/secret_buffer.h"
+#include "vault/vault_records_json.h"
+
+namespace kelvora::vault {
+namespace {
+
+constexpr std::string_view kCutMark = "},{\"";
+// A lower bound on the bytes of one entry, for the parts' capacity hints (as the whole list's).
+constexpr std::size_t kEntryBytesHint = 128;
+
+// What one part read: its entries and where it stopped. `next` is the part whose first byte is
+// where this one's last entry ended, or the number of parts when this one reached the ']'.
+struct Part {
+  std::vector<Entry> entries;
+  PackedEntryTexts texts;              // the entries' texts, for every part but the first
+  std::optional<json::Reader> at_end;  // the reader before ']', for the part that reached it
+  std::size_t next = 0;
+  bool ok = false;
+};
+
+// The commas between the guessed parts: cuts[0] is unused (part 0 starts at the '['), cuts[k]
+// is the ',' before part k's first entry. Fewer parts when the text has too few marks.
+std::vector<std::size_t> find_cuts(std::string_view text, std::size_t from,
+                                   const EntrySplit& split) {
+  std::vector<std::size_t> cuts{from};
+  const std::size_t rest = text.size() - from;
+  std::size_t parts = std::min(split.parts, rest / std::max<std::size_t>(split.min_part_bytes, 1));
+  if (parts < 2) return cuts;
+  std::size_t searched = from;
+  for (std::size_t k = 1; k < parts; ++k) {
+    const std::size_t target = std::max(from + rest / parts * k, searched);
+    const std::size_t mark = text.find(kCutMark, target);
+    if (mark == std::string_view::npos) break;
+    cuts.push_back(mark + 1);
+    searched = mark + 2;
+  }
+  return cuts;
+}
+
+void read_part(const json::Reader& opened, const std::vector<std::size_t>& cuts, std::size_t k,
+               std::size_t part_bytes, Part& out) {
+  json::Reader reader = k == 0 ? opened : opened.resumed_at(cuts[k]);
+  const std::size_t parts = cuts.size();
+  SecretText scratch;
+  try {
+    if (k != 0) {
+      out.entries.reserve(part_bytes / kEntryBytesHint);
+      out.texts.entries.reserve(part_bytes / kEntryBytesHint);
+      out.texts.bytes.reserve(part_bytes);
+    }
+  } catch (const std::bad_alloc&) {
+    // Only a hint.
+  }
+  std::size_t target = k + 1;
+  while (true) {
+    // A cut passed inside an entry was no entry boundary: that part is read by this one.
+    while (target < parts && reader.offset() > cuts[target]) ++target;
+    if (target < parts && reader.offset() == cuts[target]) {
+      out.next = target;
+      out.ok = true;
+      return;
+    }
+    Result<bool> more = reader.next_element();
+    if (!more.ok()) return;
+    if (!*more) {
+      out.next = parts;
+      out.at_end = reader;
+      out.ok = true;
+      return;
+    }
+    Entry& entry = out.entries.emplace_back();
+    // The first part runs on the calling thread and keeps its texts as it reads them; the others
+    // pack theirs into one buffer each: the secret arena's small blocks are served under one
+    // lock, and threads taking them by the thousand mostly wait for each other.
+    const Result<void> read = k == 0 ? read_entry_json(reader, scratch, entry)
+                                     : read_entry_json_packed(reader, scratch, out.texts, entry);
+    if (!read.ok()) return;
+  }
+}
+
+// A part's read with every failure (allocation included) kept as "not read".
+void read_part_guarded(const json::Reader& opened, const std::vector<std::size_t>& cuts,
+                       std::size_t k, std::size_t part_bytes, Part& out) noexcept {
+  try {
+    read_part(opened, cuts, k, part_bytes, out);
+  } catch (...) {
+    out.ok = false;
+  }
+}
+
+}  // namespace
+
+std::size_t read_entries_in_parts(json::Reader& reader, std::vector<Entry>& entries,
+                                  const EntrySplit& split) {
+  if (!entries.empty()) return 0;
+  const std::string_view text = reader.text();
+  const std::vector<std::size_t> cuts = find_cuts(text, reader.offset(), split);
+  const std::size_t parts = cuts.size();
+  if (parts < 2) return 0;
+
+  std::vector<Part> read(parts);
+  // The first part reads into the list itself (its room reserved by the caller); the others
+  // are moved in after it.
+  read[0].entries = std::move(entries);
+  const std::size_t part_bytes = (text.size() - reader.offset()) / parts;
+  {
+    std::vector<std::jthread> workers;
+    workers.reserve(parts - 1);
+    for (std::size_t k = 1; k < parts; ++k) {
+      try {
+        workers.emplace_back([&, k] { read_part_guarded(reader, cuts, k, part_bytes, read[k]); });
+      } catch (const std::system_error&) {
+        read_part_guarded(reader, cuts, k, part_bytes, read[k]);
+      }
+    }
+    read_part_guarded(reader, cuts, 0, part_bytes, read[0]);
+  }  // joined here
+
+  // The chain of parts each of which began where a part read from a known place ended.
+  entries = std::move(read[0].entries);
+  std::size_t used = 0;
+  std::size_t count = 0;
+  std::size_t last = 0;
+  for (std::size_t k = 0; k < parts; k = read[k].next) {
+    if (!read[k].ok) {
+      entries.clear();
+      return 0;
+    }
+    ++used;
+    count += k == 0 ? entries.size() : read[k].entries.size();
+    last = k;
+  }
+  try {
+    entries.reserve(count);
+  } catch (const std::bad_alloc&) {
+    entries.clear();
+    return 0;
+  }
+  const json::Reader at_end = *read[last].at_end;
+  for (std::size_t k = read[0].next; k < parts;) {
+    Part& part = read[k];
+    for (std::size_t i = 0; i < part.entries.size(); ++i) {
+      Entry& entry = entries.emplace_back(std::move(part.entries[i]));
+      unpack_entry_texts(part.texts, i, entry);
+    }
+    k = part.next;
+    part = Part{};  // released (and its texts wiped) as soon as moved
+  }
+  reader = at_end;
+  return used;
+}
+
+}  // namespace kelvora::vault
