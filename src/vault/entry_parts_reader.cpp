@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/secret_buffer.h"
+#include "core/secure_memory.h"
 #include "vault/vault_records_json.h"
 
 namespace kelvora::vault {
@@ -116,7 +117,12 @@ std::size_t read_entries_in_parts(json::Reader& reader, std::vector<Entry>& entr
     workers.reserve(parts - 1);
     for (std::size_t k = 1; k < parts; ++k) {
       try {
-        workers.emplace_back([&, k] { read_part_guarded(reader, cuts, k, part_bytes, read[k]); });
+        workers.emplace_back([&, k] {
+          read_part_guarded(reader, cuts, k, part_bytes, read[k]);
+          // The decoded texts passed through this thread's frames; its stack may be kept for
+          // the next thread.
+          scrub_stack();
+        });
       } catch (const std::system_error&) {
         read_part_guarded(reader, cuts, k, part_bytes, read[k]);
       }

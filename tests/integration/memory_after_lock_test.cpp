@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -92,7 +93,19 @@ struct FlowCase {
   std::function<void(Flow&)> run;
 };
 
-std::vector<FlowCase> flows(const fs::path& import_file) {
+// Rows enough that an unlock reads the entries list in parts, on threads of its own.
+void write_marked_rows(const fs::path& path) {
+  std::ofstream out(path, std::ios::binary);
+  out << "title,username,password,url,notes,totp_secret\n";
+  for (int i = 0; i < 6000; ++i) {
+    const std::string n = std::to_string(i);
+    out << "ZQXTITLE " << n << ",ZQXUSER " << n << ",ZQXENTRYPW-" << n
+        << "-secret,https://zqxurl.example/" << n << ",ZQXNOTES " << n
+        << " kept in the vault,ZQXTOTPJBSWY3DPEHPK3PX" << i % 10 << "\n";
+  }
+}
+
+std::vector<FlowCase> flows(const fs::path& import_file, const fs::path& many_rows) {
   return {
       {"create", [](Flow& f) { f.create(); }},
       {"unlock",
@@ -146,6 +159,15 @@ std::vector<FlowCase> flows(const fs::path& import_file) {
          f.harness.queue_dialogs(path_answer(import_file));
          const auto imported = f.harness.call("import_file_requested");
          EXPECT_TRUE(imported.ok) << imported.line;
+       }},
+      {"unlock of a large vault",
+       [many_rows](Flow& f) {
+         f.create();
+         f.harness.queue_dialogs(path_answer(many_rows));
+         const auto imported = f.harness.call("import_file_requested");
+         EXPECT_TRUE(imported.ok) << imported.line;
+         f.lock();
+         f.unlock();
        }},
       {"delete with re-authentication",
        [](Flow& f) {
@@ -204,6 +226,8 @@ TEST(MemoryAfterLockTest, NoMarkerOfAnyFlowSurvivesTheLock) {
     setup.harness.queue_dialogs(path_answer(import_file));
     ASSERT_TRUE(setup.harness.call("export_json_requested", kUnlock).ok);
   }
+  const fs::path many_rows = dir / "many.csv";
+  write_marked_rows(many_rows);
   fs::remove(dir / "memory.kvl");
   fs::remove(dir / "memory.kvl.bak");
   fs::remove(dir / "memory.kvl.lock");
@@ -213,7 +237,7 @@ TEST(MemoryAfterLockTest, NoMarkerOfAnyFlowSurvivesTheLock) {
   std::printf("before lock / after lock\n%s\n", header.c_str());
   std::size_t seen_before_lock = 0;
   int index = 0;
-  for (const FlowCase& flow : flows(import_file)) {
+  for (const FlowCase& flow : flows(import_file, many_rows)) {
     SCOPED_TRACE(flow.name);
     const fs::path flow_dir = dir / ("flow" + std::to_string(++index));
     fs::create_directory(flow_dir);
