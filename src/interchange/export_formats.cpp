@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <utility>
 
 #include "vault/category_names_by_id.h"
+#include "vault/entry_text_prefetch.h"
 #include "vault/vault_records_json.h"
 
 namespace kelvora::interchange {
@@ -104,20 +104,6 @@ void append_csv_record(SecretText& out, const vault::Entry& e, std::string_view 
   out.push_back('\n');
 }
 
-// A large vault's texts lie far beyond the caches and scattered (each in its own small block):
-// the encoder asks for an entry's texts a few entries ahead, so they arrive while the ones
-// before are written. Always inlined: as a call with no visible effect it would be dropped.
-constexpr std::size_t kTextsAhead = 4;
-
-[[gnu::always_inline]] inline void prefetch_texts(const vault::Entry& e) {
-  __builtin_prefetch(e.title.data());
-  __builtin_prefetch(e.username.data());
-  __builtin_prefetch(e.password.data());
-  __builtin_prefetch(e.url.data());
-  __builtin_prefetch(e.notes.data());
-  __builtin_prefetch(e.totp_secret.data());
-}
-
 // The output's size if no field held a double quote (each one adds a byte beyond it): every
 // field quoted, six commas and a LF per record.
 std::size_t csv_size_without_doubled_quotes(const vault::VaultData& data,
@@ -139,41 +125,16 @@ SecretText encode_csv_export(const vault::VaultData& data) {
   // buffer it leaves.
   out.reserve(csv_size_without_doubled_quotes(data, names));
   out.append(kCsvHeader);
-  const std::size_t count = data.entries.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i + kTextsAhead < count) prefetch_texts(data.entries[i + kTextsAhead]);
+  for (std::size_t i = 0; i < data.entries.size(); ++i) {
+    vault::prefetch_texts_ahead(data.entries, i);
     const vault::Entry& e = data.entries[i];
     append_csv_record(out, e, names.name_of(e.category_id));
   }
   return out;
 }
 
-// The text of write_vault_data_json in the indented layout, written record by record here so
-// that each entry's texts are asked for a few entries ahead, as in the CSV export.
 SecretText encode_json_export(const vault::VaultData& data) {
-  constexpr json::Layout kLayout = json::Layout::Indented;
-  const std::size_t hint = vault::vault_data_json_size_hint(data, kLayout);
-  SecretText room;
-  room.reserve(hint + hint / 16);
-  json::Writer writer(kLayout, std::move(room));
-  writer.begin_object();
-  writer.plain_key("schemaVersion");
-  writer.u64(data.schema_version);
-  writer.plain_key("categories");
-  writer.begin_array();
-  for (const auto& category : data.categories) vault::write_category_json(writer, category);
-  writer.end_array();
-  writer.plain_key("entries");
-  writer.begin_array();
-  const std::size_t count = data.entries.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i + kTextsAhead < count) prefetch_texts(data.entries[i + kTextsAhead]);
-    vault::write_entry_json(writer, data.entries[i]);
-  }
-  writer.end_array();
-  vault::write_extensions_field(writer, data.extensions);
-  writer.end_object();
-  return writer.take();
+  return vault::write_vault_data_json(data, json::Layout::Indented);
 }
 
 }  // namespace kelvora::interchange

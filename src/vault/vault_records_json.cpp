@@ -11,6 +11,7 @@
 #include "core/timestamp.h"
 #include "core/uuid.h"
 #include "platform/large_pages.h"
+#include "vault/entry_text_prefetch.h"
 
 namespace kelvora::vault {
 namespace {
@@ -503,8 +504,9 @@ void append_vault_data_json(const VaultData& data, json::Layout layout, SecretTe
   writer.end_array();
   writer.plain_key("entries");
   writer.begin_array();
-  for (const auto& entry : data.entries) {
-    write_entry_json(writer, entry);
+  for (std::size_t i = 0; i < data.entries.size(); ++i) {
+    prefetch_texts_ahead(data.entries, i);
+    write_entry_json(writer, data.entries[i]);
     written(writer.written());
   }
   writer.end_array();
