@@ -75,6 +75,11 @@ class Flow {
     ASSERT_TRUE(added.ok) << added.line;
     entry_ = text_of(parse_reply(added.value).find("entries")->as_array().back(), "id");
   }
+  void import(const fs::path& file) {
+    harness.queue_dialogs(path_answer(file));
+    const auto imported = harness.call("import_file_requested");
+    EXPECT_TRUE(imported.ok) << imported.line;
+  }
   const std::string& entry() const { return entry_; }
   fs::path vault() const { return dir_ / "memory.kvl"; }
   fs::path dir() const { return dir_; }
@@ -156,16 +161,12 @@ std::vector<FlowCase> flows(const fs::path& import_file, const fs::path& many_ro
       {"import",
        [import_file](Flow& f) {
          f.create();
-         f.harness.queue_dialogs(path_answer(import_file));
-         const auto imported = f.harness.call("import_file_requested");
-         EXPECT_TRUE(imported.ok) << imported.line;
+         f.import(import_file);
        }},
       {"unlock of a large vault",
        [many_rows](Flow& f) {
          f.create();
-         f.harness.queue_dialogs(path_answer(many_rows));
-         const auto imported = f.harness.call("import_file_requested");
-         EXPECT_TRUE(imported.ok) << imported.line;
+         f.import(many_rows);
          f.lock();
          f.unlock();
        }},
