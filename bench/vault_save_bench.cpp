@@ -79,6 +79,12 @@ class TimedFileOperations final : public FileOperations {
   Result<void> read_secret_file_into(const std::string& path, SecretBytes& content) override {
     return timed([&] { return real_.read_secret_file_into(path, content); });
   }
+  Result<std::optional<std::size_t>> read_secret_file_unless_equal(
+      const std::string& path, std::span<const std::span<const std::uint8_t>> candidates,
+      SecretBytes& content, SecretBytes& piece) override {
+    return timed(
+        [&] { return real_.read_secret_file_unless_equal(path, candidates, content, piece); });
+  }
   Result<void> write_new_file(const std::string& path,
                               std::span<const std::uint8_t> bytes) override {
     return timed([&] { return real_.write_new_file(path, bytes); });

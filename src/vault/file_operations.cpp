@@ -53,6 +53,17 @@ Result<void> FileOperations::read_secret_file_into(const std::string& path, Secr
   return success();
 }
 
+Result<std::optional<std::size_t>> FileOperations::read_secret_file_unless_equal(
+    const std::string& path, std::span<const std::span<const std::uint8_t>> candidates,
+    SecretBytes& content, SecretBytes& /*piece*/) {
+  KELVORA_TRY(read_secret_file_into(path, content));
+  std::optional<std::size_t> equal;
+  for (std::size_t i = 0; i < std::min<std::size_t>(candidates.size(), 64); ++i) {
+    if (std::ranges::equal(candidates[i], content.span())) equal = i;
+  }
+  return equal;
+}
+
 bool PosixFileOperations::exists(const std::string& path) {
   return platform::path_exists(path);
 }
@@ -70,6 +81,12 @@ Result<void> PosixFileOperations::read_file_into(const std::string& path,
 Result<void> PosixFileOperations::read_secret_file_into(const std::string& path,
                                                         SecretBytes& content) {
   return read_vault_file_into(path, content);
+}
+
+Result<std::optional<std::size_t>> PosixFileOperations::read_secret_file_unless_equal(
+    const std::string& path, std::span<const std::span<const std::uint8_t>> candidates,
+    SecretBytes& content, SecretBytes& piece) {
+  return read_vault_file_unless_equal(path, candidates, content, piece);
 }
 
 Result<void> PosixFileOperations::write_new_file(const std::string& path,

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -35,6 +37,18 @@ class FileOperations {
   // this too.
   virtual Result<void> read_secret_file_into(const std::string& path, SecretBytes& content);
 
+  // read_secret_file_into for a file expected to be byte for byte one of `candidates` (the first 64
+  // count): the index
+  // of the last candidate the file equals, or none. When none, `content` holds exactly the file as
+  // read_secret_file_into leaves it; when one, `content` holds either the file or what it held
+  // before (the real files read and compare piece by piece through `piece`, which then holds
+  // the last piece, so an equal file is never held whole and `content` is not touched).
+  // Failures are read_secret_file_into's. This default reads whole through read_secret_file_into,
+  // so a layer that fails read_file fails this too.
+  virtual Result<std::optional<std::size_t>> read_secret_file_unless_equal(
+      const std::string& path, std::span<const std::span<const std::uint8_t>> candidates,
+      SecretBytes& content, SecretBytes& piece);
+
   // Creates `path` new (an existing file or link is an error; mode 0600), writes all bytes,
   // flushes them to disk and closes it. A partly written file stays for the caller to handle.
   virtual Result<void> write_new_file(const std::string& path,
@@ -58,6 +72,9 @@ class PosixFileOperations final : public FileOperations {
   Result<void> read_file_into(const std::string& path, std::vector<std::uint8_t>& buffer,
                               std::size_t& size) override;
   Result<void> read_secret_file_into(const std::string& path, SecretBytes& content) override;
+  Result<std::optional<std::size_t>> read_secret_file_unless_equal(
+      const std::string& path, std::span<const std::span<const std::uint8_t>> candidates,
+      SecretBytes& content, SecretBytes& piece) override;
   Result<void> write_new_file(const std::string& path,
                               std::span<const std::uint8_t> bytes) override;
   Result<void> rename_replacing(const std::string& from, const std::string& to) override;

@@ -87,4 +87,8 @@ void write_vault_file_prefix(std::span<const std::uint8_t> header_bytes,
 // vault grew a little, then ask for the same size, so the blocks one save releases serve the next.
 std::size_t vault_image_capacity(std::size_t bytes);
 
+// A read-back that compares a file with an image already in memory reads it this much at a time,
+// small enough to stay in the cache between the read and the comparison.
+inline constexpr std::size_t VAULT_READ_PIECE_BYTES = std::size_t{64} << 10;
+
 }  // namespace kelvora::vault

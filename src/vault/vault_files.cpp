@@ -1,5 +1,7 @@
 #include "vault/vault_files.h"
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 
 #include <fmt/format.h>
@@ -63,19 +65,15 @@ Result<void> read_vault_file_image_into(const std::string& path, std::vector<std
   return vault_file_read_error(path, failure);
 }
 
-Result<void> read_vault_file_into(const std::string& path, SecretBytes& content) {
-  platform::RegularFile file;
-  platform::ReadFailure failure;
-  if (!platform::open_regular_file(path, kMaxVaultFileBytes, file, failure)) {
-    content.resize(0);
-    return vault_file_read_error(path, failure);
-  }
-  const auto size = static_cast<std::size_t>(file.size());
+namespace {
+
+// Makes `content` exactly `size` bytes for a read that overwrites them all. What it holds is not
+// zero-filled first: the read overwrites every byte it keeps and the shrinking after it zeroes
+// the rest, so nothing of the old content stays (a save's read-backs pass one buffer of
+// ciphertext from file to file). A buffer too small is emptied instead of copied into a larger
+// one, which is exactly the file's size.
+Result<void> size_for_read(SecretBytes& content, std::size_t size) {
   try {
-    // What the buffer holds is not zero-filled first: the read overwrites every byte it keeps
-    // and the shrinking below zeroes the rest, so nothing of the old content stays (a save's
-    // read-backs pass one buffer of ciphertext from file to file). A buffer too small is
-    // emptied instead of copied into a larger one, which is exactly the file's size.
     if (size > content.capacity()) {
       content.resize(0);
       content.reserve(size);
@@ -86,14 +84,98 @@ Result<void> read_vault_file_into(const std::string& path, SecretBytes& content)
   }
   // Filled once, decrypted where it lies: tens of MiB at the largest vaults.
   platform::advise_huge_pages(content.data(), content.size());
+  return success();
+}
+
+// Reads the file from where it stands into `content` from `start` on; a file that shrank since
+// it was opened gives the shorter content. Empty on a failure.
+Result<void> read_rest_into(platform::RegularFile& file, SecretBytes& content, std::size_t start) {
   std::size_t count = 0;
-  if (const int code = file.read_up_to(content.data(), content.size(), count); code != 0) {
+  if (const int code = file.read_up_to(content.data() + start, content.size() - start, count);
+      code != 0) {
     content.resize(0);
     return AppError::io_code(code);
   }
-  // A file that shrank since it was opened gives the shorter content.
-  content.resize(count);
+  content.resize(start + count);
   return success();
+}
+
+}  // namespace
+
+Result<void> read_vault_file_into(const std::string& path, SecretBytes& content) {
+  platform::RegularFile file;
+  platform::ReadFailure failure;
+  if (!platform::open_regular_file(path, kMaxVaultFileBytes, file, failure)) {
+    content.resize(0);
+    return vault_file_read_error(path, failure);
+  }
+  KELVORA_TRY(size_for_read(content, static_cast<std::size_t>(file.size())));
+  return read_rest_into(file, content, 0);
+}
+
+Result<std::optional<std::size_t>> read_vault_file_unless_equal(
+    const std::string& path, std::span<const std::span<const std::uint8_t>> candidates,
+    SecretBytes& content, SecretBytes& piece) {
+  platform::RegularFile file;
+  platform::ReadFailure failure;
+  if (!platform::open_regular_file(path, kMaxVaultFileBytes, file, failure)) {
+    content.resize(0);
+    return vault_file_read_error(path, failure);
+  }
+  const auto size = static_cast<std::size_t>(file.size());
+  // The candidates that the file may still equal, one bit each.
+  std::uint64_t alive = 0;
+  for (std::size_t i = 0; i < std::min<std::size_t>(candidates.size(), 64); ++i) {
+    if (candidates[i].size() == size) alive |= std::uint64_t{1} << i;
+  }
+  if (alive != 0) {
+    try {
+      piece.resize_for_overwrite(std::min(size, VAULT_READ_PIECE_BYTES));
+    } catch (const std::bad_alloc&) {
+      alive = 0;
+    }
+  }
+  std::size_t offset = 0;
+  while (alive != 0) {
+    if (offset == size) {
+      return std::optional<std::size_t>(63 - static_cast<std::size_t>(std::countl_zero(alive)));
+    }
+    const std::size_t wanted = std::min(piece.size(), size - offset);
+    std::size_t count = 0;
+    if (const int code = file.read_up_to(piece.data(), wanted, count); code != 0) {
+      content.resize(0);
+      return AppError::io_code(code);
+    }
+    const std::span<const std::uint8_t> read(piece.data(), count);
+    std::uint64_t still = 0;
+    for (std::uint64_t left = alive; left != 0; left &= left - 1) {
+      const auto i = static_cast<std::size_t>(std::countr_zero(left));
+      if (std::ranges::equal(candidates[i].subspan(offset, count), read)) {
+        still |= std::uint64_t{1} << i;
+      }
+    }
+    if (count == wanted && still != 0) {
+      alive = still;
+      offset += count;
+      continue;
+    }
+    // Different from every candidate, or shorter than it was: held whole after all. What was
+    // read before this piece is any surviving candidate's start.
+    const std::span<const std::uint8_t> start =
+        candidates[static_cast<std::size_t>(std::countr_zero(alive))].first(offset);
+    KELVORA_TRY(size_for_read(content, size));
+    std::copy(start.begin(), start.end(), content.data());
+    std::copy(read.begin(), read.end(), content.data() + offset);
+    if (count < wanted) {
+      content.resize(offset + count);
+      return std::optional<std::size_t>();
+    }
+    KELVORA_TRY(read_rest_into(file, content, offset + count));
+    return std::optional<std::size_t>();
+  }
+  KELVORA_TRY(size_for_read(content, size));
+  KELVORA_TRY(read_rest_into(file, content, 0));
+  return std::optional<std::size_t>();
 }
 
 Result<VaultData> new_vault_data(RandomSource& random) {

@@ -54,6 +54,12 @@ Result<void> read_vault_file_image_into(const std::string& path, std::vector<std
 // The same into a secret buffer whose allocation is kept when large enough (see
 // FileOperations::read_secret_file_into); on a failure it is empty.
 Result<void> read_vault_file_into(const std::string& path, SecretBytes& content);
+// read_vault_file_into for a file that is expected to be one of `candidates` byte for byte (see
+// FileOperations::read_secret_file_unless_equal): read through `piece`, VAULT_READ_PIECE_BYTES
+// at a time, and compared as it comes, so a file equal to one is never held whole.
+Result<std::optional<std::size_t>> read_vault_file_unless_equal(
+    const std::string& path, std::span<const std::span<const std::uint8_t>> candidates,
+    SecretBytes& content, SecretBytes& piece);
 
 // Writes a new vault at `vault_path` and returns its session (not installed). Takes the lock
 // first; the password is wiped and the keyfile path released on every path; the first save

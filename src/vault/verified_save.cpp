@@ -75,47 +75,32 @@ Result<VerifiedVaultFile> load_vault_file_with_key(FileOperations& files, const 
 
 namespace {
 
-// Checks the image read into `buffers.image`. A payload decrypted where it lies is wiped before
-// this returns; an image only authenticated (decrypted piece by piece elsewhere) and one that
-// does not parse stay as read, file bytes the next read overwrites.
+// Checks the image read into `buffers.image` (equal to no known image), decrypting its payload
+// where it lies; the plaintext is wiped before this returns.
 Result<VaultHeader> check_read_image(const Key32& key, ReadBackBuffers& buffers) {
-  const std::span<const std::uint8_t> read = buffers.image.span();
-  KELVORA_TRY_ASSIGN(ParsedVaultFile parsed, parse_vault_file(read));
-  // Most read-backs are a checked image again. The last known image that could equal the file
-  // whole (same size, same prefix and header) is compared with its payload while that is
-  // authenticated, so the file's bytes are read once for both; when it turns out to differ,
-  // the general way below decides.
-  const auto payload_offset = static_cast<std::size_t>(parsed.payload.data() - read.data());
-  const ReadBackBuffers::KnownImage* likely = nullptr;
-  for (const auto& image : buffers.known_images) {
-    if (image.bytes.size() == read.size() &&
-        std::ranges::equal(image.bytes.first(payload_offset), read.first(payload_offset))) {
-      likely = &image;
-    }
-  }
-  if (likely != nullptr && likely->checked) {
-    if (auto authenticated = authenticate_vault_payload_equal_to(
-            parsed.payload, parsed.header_bytes, parsed.params.nonce, key,
-            likely->bytes.subspan(payload_offset))) {
-      KELVORA_TRY(std::move(*authenticated));
-      return std::move(parsed.header);
-    }
-  }
-  ReadBackBuffers::KnownImage* known = nullptr;
-  for (auto& image : buffers.known_images) {
-    if (std::ranges::equal(image.bytes, read)) known = &image;
-  }
-  if (known != nullptr && known->checked) {
-    KELVORA_TRY(
-        authenticate_vault_payload(parsed.payload, parsed.header_bytes, parsed.params.nonce, key));
-    return std::move(parsed.header);
-  }
+  KELVORA_TRY_ASSIGN(ParsedVaultFile parsed, parse_vault_file(buffers.image.span()));
   const Result<void> checked = check_vault_payload_in_place(
       writable_payload(buffers.image, parsed), parsed.header_bytes, parsed.params.nonce, key);
   // The payload may now be plaintext. Every byte beyond the size is zero already.
   buffers.image.resize(0);
   KELVORA_TRY(checked);
-  if (known != nullptr) known->checked = true;
+  return std::move(parsed.header);
+}
+
+// Checks a file that is byte for byte `known`, from the image in memory: the same parse and the
+// same decryption give the same outcome. The records are read unless already checked, the
+// plaintext going through `buffers.image` and wiped there.
+Result<VaultHeader> check_known_image(const Key32& key, ReadBackBuffers::KnownImage& known,
+                                      ReadBackBuffers& buffers) {
+  KELVORA_TRY_ASSIGN(ParsedVaultFile parsed, parse_vault_file(known.bytes));
+  if (known.checked) {
+    KELVORA_TRY(
+        authenticate_vault_payload(parsed.payload, parsed.header_bytes, parsed.params.nonce, key));
+    return std::move(parsed.header);
+  }
+  KELVORA_TRY(check_vault_payload(parsed.payload, parsed.header_bytes, parsed.params.nonce, key,
+                                  buffers.image));
+  known.checked = true;
   return std::move(parsed.header);
 }
 
@@ -123,7 +108,10 @@ Result<VaultHeader> check_read_image(const Key32& key, ReadBackBuffers& buffers)
 
 Result<VaultHeader> check_vault_file_with_key(FileOperations& files, const std::string& path,
                                               const Key32& key, ReadBackBuffers& buffers) {
-  KELVORA_TRY(files.read_secret_file_into(path, buffers.image));
+  KELVORA_TRY_ASSIGN(
+      const std::optional<std::size_t> equal,
+      files.read_secret_file_unless_equal(path, buffers.known_bytes, buffers.image, buffers.piece));
+  if (equal.has_value()) return check_known_image(key, buffers.known_images[*equal], buffers);
   return check_read_image(key, buffers);
 }
 

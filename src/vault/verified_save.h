@@ -36,12 +36,13 @@ struct VerifiedVaultFile {
 // What the read-backs of one save share, so that each reads and decrypts without allocating: one
 // secret buffer that takes each file image as read and its payload decrypted where it lies (the
 // file's bytes are overwritten by the plaintext, so a file is held once in memory), wiped after
-// each decryption there and released wiped. An image only authenticated stays in it as read
-// (ciphertext, which the next read overwrites).
+// each decryption there and released wiped.
 // It also remembers the images this save holds in memory (borrowed, outliving the buffers) and
-// which of them have had their records read and checked: a file read back byte for byte equal to
-// a checked image is still decrypted (and so authenticated), but its records are not read again,
-// since the same bytes under the same key can only give the same outcome.
+// which of them have had their records read and checked. A file is read piece by piece through
+// a small buffer while it stays equal to one of them, and is only held whole once it differs. A
+// file byte for byte equal to one is decrypted (and so authenticated) from the image in memory:
+// the records of a checked image are not read again, since the same bytes under the same key can
+// only give the same outcome.
 struct ReadBackBuffers {
   struct KnownImage {
     std::span<const std::uint8_t> bytes;
@@ -49,12 +50,16 @@ struct ReadBackBuffers {
   };
 
   SecretBytes image;
+  SecretBytes piece;
   std::vector<KnownImage> known_images;
+  // The same images' bytes, as the file reads compare them.
+  std::vector<std::span<const std::uint8_t>> known_bytes;
 
   // `bytes` is an image that this save may read back; `checked`: its records have already
   // passed the check under the save's key.
   void know_image(std::span<const std::uint8_t> bytes, bool checked) {
     known_images.push_back({bytes, checked});
+    known_bytes.push_back(bytes);
   }
 };
 

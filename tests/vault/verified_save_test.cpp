@@ -903,15 +903,13 @@ TEST_F(SaveFixture, ReadBacksSkipTheRecordsOnlyOfAnImageAlreadyCheckedAndStillDe
 
   // Unknown, or known but not yet checked: the records are read, and a failure leaves the
   // image unchecked.
-  // A payload decrypted in the buffer leaves nothing there; one only authenticated stays as read
-  // (ciphertext), for the next read to overwrite.
+  // A payload decrypted in the buffer leaves nothing there; a file equal to a known image is
+  // read through the small piece buffer and decrypted from the image, so it never enters the
+  // buffer at all.
   const auto wiped = [](const ReadBackBuffers& buffers) {
     const SecretBytes& image = buffers.image;
     return image.empty() && std::all_of(image.data(), image.data() + image.capacity(),
                                         [](std::uint8_t byte) { return byte == 0; });
-  };
-  const auto holds = [](const ReadBackBuffers& buffers, const std::vector<std::uint8_t>& bytes) {
-    return std::ranges::equal(buffers.image.span(), bytes);
   };
   ReadBackBuffers fresh;
   EXPECT_EQ(check(fresh, key), records_error);
@@ -927,7 +925,7 @@ TEST_F(SaveFixture, ReadBacksSkipTheRecordsOnlyOfAnImageAlreadyCheckedAndStillDe
   ReadBackBuffers marked;
   marked.know_image(bad_records, true);
   EXPECT_EQ(check(marked, key), "ok");
-  EXPECT_TRUE(holds(marked, bad_records));
+  EXPECT_TRUE(wiped(marked));
   EXPECT_EQ(check(marked, testing::key_from("another key")),
             "Neteisingas pagrindinis slaptažodis, raktinis failas arba sugadintas failas");
 
@@ -960,7 +958,7 @@ TEST_F(SaveFixture, ReadBacksSkipTheRecordsOnlyOfAnImageAlreadyCheckedAndStillDe
   }
   write_bytes(file, long_checked);
   EXPECT_EQ(check(long_marked, key), "ok");
-  EXPECT_TRUE(holds(long_marked, long_checked));
+  EXPECT_TRUE(wiped(long_marked));
 
   // A good image becomes checked at its first read-back, and a good file still reads.
   write_bytes(file, good);
@@ -970,7 +968,7 @@ TEST_F(SaveFixture, ReadBacksSkipTheRecordsOnlyOfAnImageAlreadyCheckedAndStillDe
   EXPECT_TRUE(wiped(first));
   EXPECT_TRUE(first.known_images[0].checked);
   EXPECT_EQ(check(first, key), "ok");
-  EXPECT_TRUE(holds(first, good));
+  EXPECT_TRUE(wiped(first));
 }
 
 TEST(SiblingPath, AppendsTheSuffixToTheWholeName) {
