@@ -10,10 +10,13 @@ namespace kelvora::vault {
 
 // How a large entries list is read: cut where one entry object ends and the next begins, the
 // parts read side by side on threads of their own. The default suits an unlock, which reads the
-// records on a machine whose cores the key derivation has just left idle.
+// records on a machine whose cores the key derivation has just left idle. Below two parts of
+// `min_part_bytes` the list is read in one pass: the parts' own storage faults in fresh at every
+// unlock and their threads start afresh, which costs more than a 10,000-entry list (3.6 MB) takes
+// to read in one pass into the room made for it during the key derivation.
 struct EntrySplit {
   std::size_t parts = 4;
-  std::size_t min_part_bytes = 256 * 1024;
+  std::size_t min_part_bytes = std::size_t{2} << 20;
 };
 
 // Reads the elements of the entries array that `reader` has just opened (its '[' consumed) in

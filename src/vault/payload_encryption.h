@@ -2,6 +2,7 @@
 
 #include <openssl/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -75,6 +76,12 @@ std::optional<bool> authenticate_payload_equal_to(
     const Key32& key, std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
     std::span<const std::uint8_t> associated, std::span<const std::uint8_t> sealed,
     std::span<const std::uint8_t> expected);
+
+// How many plaintext bytes a ciphertext-and-tag of `sealed_bytes` bytes holds (0 when too short
+// to hold a tag).
+inline std::size_t sealed_text_size(std::size_t sealed_bytes) {
+  return sealed_bytes < VAULT_TAG_BYTES ? 0 : sealed_bytes - VAULT_TAG_BYTES;
+}
 
 // Decrypts ciphertext-and-tag `sealed` where it lies: gives its first sealed.size() - 16 bytes,
 // which now hold the plaintext (the caller, whose buffer it is, wipes them). None when the

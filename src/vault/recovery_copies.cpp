@@ -7,7 +7,9 @@
 
 #include "platform/system_error.h"
 #include "vault/key_derivation.h"
+#include "vault/payload_encryption.h"
 #include "vault/vault_crypto.h"
+#include "vault/vault_records_json.h"
 #include "vault/verified_save.h"
 
 namespace kelvora::vault {
@@ -96,10 +98,13 @@ Result<OpenedVault> open_vault_image(SecretBytes& image, DerivedKeys& keys,
                                      const SecretText& password,
                                      const std::optional<std::string>& keyfile_path) {
   KELVORA_TRY_ASSIGN(ParsedVaultFile parsed, parse_vault_file(image.span()));
+  // Made while the key may still be in derivation: after it, the records' first touches of
+  // fresh memory would be on the way to the opened vault.
+  std::vector<Entry> room = entries_room(sealed_text_size(parsed.payload.size()));
   KELVORA_TRY_ASSIGN(const Key32* key, keys.key_for(parsed, password, keyfile_path));
-  KELVORA_TRY_ASSIGN(VaultData data,
-                     decrypt_vault_data_in_place(writable_payload(image, parsed),
-                                                 parsed.header_bytes, parsed.params.nonce, *key));
+  KELVORA_TRY_ASSIGN(VaultData data, decrypt_vault_data_in_place(
+                                         writable_payload(image, parsed), parsed.header_bytes,
+                                         parsed.params.nonce, *key, std::move(room)));
   return OpenedVault{std::move(parsed.header), key->clone(), std::move(data)};
 }
 

@@ -11,6 +11,7 @@
 #include "core/timestamp.h"
 #include "core/uuid.h"
 #include "platform/large_pages.h"
+#include "platform/page_prefault.h"
 #include "vault/entry_text_prefetch.h"
 
 namespace kelvora::vault {
@@ -169,6 +170,18 @@ Result<void> read_entry_into(json::Reader& reader, Texts texts, SecretText& scra
 // the shortest UUID and time forms is longer); only a capacity hint, never a limit.
 constexpr std::size_t kEntryBytesHint = 128;
 
+// The entries list's room for a payload of `text_size` bytes (never shrinks what `entries` has).
+void reserve_entries(std::vector<Entry>& entries, std::size_t text_size) {
+  if (entries.capacity() >= text_size / kEntryBytesHint) return;
+  try {
+    entries.reserve(text_size / kEntryBytesHint);
+  } catch (const std::bad_alloc&) {
+    // Only a hint: the list then grows as it is read.
+  }
+  // Tens of MiB at the largest vaults, all touched once as the entries are read.
+  platform::advise_huge_pages(entries.data(), entries.capacity() * sizeof(Entry));
+}
+
 // Where the payload reader puts the records. Keeping them builds the vault data; checking
 // reads every entry and category into one reused record, so that the check runs every rule of
 // the reader and builds nothing.
@@ -176,13 +189,7 @@ class KeptRecords {
  public:
   KeptRecords(VaultData& data, std::size_t text_size, const EntrySplit& split)
       : data_(data), split_(split) {
-    try {
-      data_.entries.reserve(text_size / kEntryBytesHint);
-    } catch (const std::bad_alloc&) {
-      // Only a hint: the list then grows as it is read.
-    }
-    // Tens of MiB at the largest vaults, all touched once as the entries are read.
-    platform::advise_huge_pages(data_.entries.data(), data_.entries.capacity() * sizeof(Entry));
+    reserve_entries(data_.entries, text_size);
   }
   static constexpr Texts kTexts = Texts::Keep;
   VaultData& data() { return data_; }
@@ -324,14 +331,33 @@ void unpack_entry_texts(const PackedEntryTexts& texts, std::size_t index, Entry&
   }
 }
 
-Result<VaultData> read_vault_data_json(std::string_view text, const EntrySplit& split,
-                                       std::size_t* parts_read) {
+// The bytes of one entry in the payload of a typical vault (a title, a user name, a password, an
+// address and a line of notes): the share of the entries' room worth faulting in ahead.
+constexpr std::size_t kTypicalEntryBytes = 320;
+
+std::vector<Entry> entries_room(std::size_t text_size) {
+  std::vector<Entry> entries;
+  reserve_entries(entries, text_size);
+  const std::size_t typical = std::min(entries.capacity(), text_size / kTypicalEntryBytes);
+  platform::prefault_pages(entries.data(), typical * sizeof(Entry));
+  return entries;
+}
+
+Result<VaultData> read_vault_data_json(std::string_view text, std::vector<Entry> room,
+                                       const EntrySplit& split, std::size_t* parts_read) {
   VaultData data;
+  room.clear();
+  data.entries = std::move(room);
   KeptRecords records(data, text.size(), split);
   Result<void> read = read_vault_records(text, records);
   if (parts_read != nullptr) *parts_read = records.parts_read();
   KELVORA_TRY(std::move(read));
   return data;
+}
+
+Result<VaultData> read_vault_data_json(std::string_view text, const EntrySplit& split,
+                                       std::size_t* parts_read) {
+  return read_vault_data_json(text, std::vector<Entry>{}, split, parts_read);
 }
 
 Result<VaultData> read_vault_data_json(std::string_view text) {

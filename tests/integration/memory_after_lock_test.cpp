@@ -102,11 +102,13 @@ struct FlowCase {
 void write_marked_rows(const fs::path& path) {
   std::ofstream out(path, std::ios::binary);
   out << "title,username,password,url,notes,totp_secret\n";
-  for (int i = 0; i < 6000; ++i) {
+  // The most rows one import takes, with notes long enough for a list of several MiB.
+  const std::string filler(250, '.');
+  for (int i = 0; i < 10000; ++i) {
     const std::string n = std::to_string(i);
     out << "ZQXTITLE " << n << ",ZQXUSER " << n << ",ZQXENTRYPW-" << n
-        << "-secret,https://zqxurl.example/" << n << ",ZQXNOTES " << n
-        << " kept in the vault,ZQXTOTPJBSWY3DPEHPK3PX" << i % 10 << "\n";
+        << "-secret,https://zqxurl.example/" << n << ",ZQXNOTES " << n << " kept in the vault"
+        << filler << ",ZQXTOTPJBSWY3DPEHPK3PX" << i % 10 << "\n";
   }
 }
 
