@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -408,6 +410,44 @@ TEST_F(HealthFixture, WorkingCopiesAreWiped) {
   const SecurityHealthReport r = report();
   EXPECT_EQ(r.reused_group_count, 1u);
   EXPECT_EQ(lowered.hits(), 0u);
+}
+
+// The per-entry records the report keeps between its passes (each entry's age in days, among
+// others) are zeroed before their memory goes back: after a whole report, and after one whose
+// sink stopped it part way through its findings. Each entry's age here is one 6-byte pattern.
+TEST_F(HealthFixture, PerEntryRecordsAreZeroedBeforeTheyGo) {
+  static constexpr std::int64_t kMarkedDays = 0x5A5B5C5D5E5F;
+  for (int i = 0; i < 3000; ++i) {
+    add("Marker-Age-" + std::to_string(i) + "-Zq7!vL9zMw$4",
+        Timestamp{kNow.seconds - kMarkedDays * kDay, 0});
+  }
+  const std::string_view marker("\x5F\x5E\x5D\x5C\x5B\x5A", 6);  // little-endian bytes
+  class StopAfter final : public SecurityFindingSink {
+   public:
+    explicit StopAfter(std::size_t findings) : left_(findings) {}
+    void counters(const SecurityHealthReport&, std::size_t, std::size_t, std::size_t) override {}
+    void finding(const SecurityFinding& finding) override {
+      if (finding.finding_type == FindingType::Old) {
+        EXPECT_EQ(finding.age_days, kMarkedDays);
+      }
+      if (left_-- == 0) throw std::runtime_error("stopped");
+    }
+
+   private:
+    std::size_t left_;
+  };
+  constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
+  for (const std::size_t stop_after : {kNever, std::size_t{1000}, std::size_t{0}}) {
+    SCOPED_TRACE(stop_after);
+    testing::FreedMemoryProbe probe(marker);
+    StopAfter sink(stop_after);
+    if (stop_after == kNever) {
+      make_security_health_report(data_, kNow, sink);
+    } else {
+      EXPECT_THROW(make_security_health_report(data_, kNow, sink), std::runtime_error);
+    }
+    EXPECT_EQ(probe.hits(), 0u);
+  }
 }
 
 }  // namespace
