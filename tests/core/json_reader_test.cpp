@@ -356,6 +356,79 @@ TEST(JsonReader, ObjectsOfAnySizeAreSortedWithTheLastDuplicate) {
   }
 }
 
+// Keys that share their first eight bytes or end within them, keys that are prefixes of each
+// other, NUL bytes and bytes from 0x80: sorted by bytes with the last of each repeated key, in
+// objects of a few keys and of more than thirty-two.
+TEST(JsonReader, KeysSharingLongPrefixesAreSortedByEveryByte) {
+  const std::vector<std::pair<std::string, std::string>> keys = {
+      // JSON text, decoded bytes
+      {"", ""},
+      {"a", "a"},
+      {"a\\u0000", std::string("a\0", 2)},
+      {"abcdefg", "abcdefg"},
+      {"abcdefgh", "abcdefgh"},
+      {"abcdefgh\\u0000", std::string("abcdefgh\0", 9)},
+      {"abcdefgha", "abcdefgha"},
+      {"abcdefghb", "abcdefghb"},
+      {"abcdefgi", "abcdefgi"},
+      {"abcdefghij", "abcdefghij"},
+      {"password", "password"},
+      {"passwordChangedAt", "passwordChangedAt"},
+      {"passwordChangedAs", "passwordChangedAs"},
+      {"\xC3\xA4", "\xC3\xA4"},
+      {"\\u007f", "\x7F"},
+      {"B", "B"},
+      {"\xF0\x9F\x98\x80x", "\xF0\x9F\x98\x80x"},
+  };
+  for (const int extra : {0, 40}) {
+    std::vector<std::pair<std::string, std::string>> all = keys;
+    for (int i = 0; i < extra; ++i) {
+      const std::string key = "passwordChangedAt" + std::to_string(i * 37 % extra);
+      all.emplace_back(key, key);
+    }
+    std::string text = "{";
+    std::map<std::string, std::uint64_t> expected;
+    const std::size_t count = all.size();
+    for (std::size_t i = 0; i < 2 * count; ++i) {
+      const auto& [json, bytes] = all[(i * 5 + 3) % count];
+      if (i != 0) text += ',';
+      text += "\"" + json + "\":" + std::to_string(i);
+      expected[bytes] = i;
+    }
+    text += '}';
+    auto parsed = parse_value(text);
+    ASSERT_TRUE(parsed.ok()) << error_text(parsed.error());
+    std::vector<std::pair<std::string, std::uint64_t>> got;
+    for (const auto& member : parsed->as_object().members()) {
+      got.emplace_back(member.first, member.second.as_u64());
+    }
+    const std::vector<std::pair<std::string, std::uint64_t>> want(expected.begin(), expected.end());
+    EXPECT_EQ(got, want) << extra;
+  }
+}
+
+// Moving a value carries its content over and leaves null behind; assigning over a container
+// or string replaces it.
+TEST(JsonReader, MovedValuesCarryTheirContent) {
+  auto parsed = parse_value(R"({"s":"secret","a":[1,"x",{"k":-2}],"o":{"n":null},"d":0.5})");
+  ASSERT_TRUE(parsed.ok());
+  Value tree = std::move(parsed.value());
+  Value moved = std::move(tree);
+  EXPECT_TRUE(tree.is_null());
+  EXPECT_EQ(write_value(moved).view(),
+            R"({"a":[1,"x",{"k":-2}],"d":0.5,"o":{"n":null},"s":"secret"})");
+  Value& s = moved.as_object().members()[3].second;
+  Value taken = std::move(s);
+  EXPECT_TRUE(s.is_null());
+  EXPECT_EQ(taken.as_string().view(), "secret");
+  s = std::move(moved.as_object().members()[0].second);
+  EXPECT_TRUE(moved.as_object().members()[0].second.is_null());
+  moved.as_object().members()[0].second = Value::i64(-7);
+  taken = Value::u64(3);
+  EXPECT_EQ(taken.as_u64(), 3u);
+  EXPECT_EQ(write_value(moved).view(), R"({"a":-7,"d":0.5,"o":{"n":null},"s":[1,"x",{"k":-2}]})");
+}
+
 // Containers as members and as elements, next to scalars, at several depths, with repeated keys
 // whose earlier value is a container or a scalar: each value lands under its own key, in key
 // order, and the later duplicate wins.

@@ -651,14 +651,19 @@ Result<bool> Reader::next_key(std::string& out) {
   return more == 1;
 }
 
-Result<bool> Reader::next_key(std::string& scratch, std::string_view& key) {
+int Reader::key_view(std::string& scratch, std::string_view& key) {
   const int more = key_start();
-  if (more < 0) return take_error();
-  if (more == 0) return false;
+  if (more != 1) return more;
   KeySink sink{scratch};
-  if (!string_body(sink)) return take_error();
+  if (!string_body(sink)) return -1;
   key = sink.key();
-  return true;
+  return 1;
+}
+
+Result<bool> Reader::next_key(std::string& scratch, std::string_view& key) {
+  const int more = key_view(scratch, key);
+  if (more < 0) return take_error();
+  return more == 1;
 }
 
 bool Reader::colon() {

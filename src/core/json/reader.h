@@ -186,6 +186,8 @@ class Reader {
   int element();              // 1: an element follows, 0: ']' is next, -1: failed
   int key_start();            // 1: a key's opening quote was consumed, 0: '}' is next, -1: failed
   int key(std::string& out);  // 1: a key was read, 0: '}' is next, -1: failed
+  // The same, with `key` viewing the text, or `scratch` for a key with escapes.
+  int key_view(std::string& scratch, std::string_view& key);
   bool colon();
   bool leave_array();
   bool leave_object();

@@ -1,8 +1,13 @@
 #include "core/json/tree.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -14,23 +19,56 @@ namespace {
 
 using Member = Object::Member;
 
-// Byte order of keys; most keys of a record differ in their first byte already.
-inline bool key_less(const std::string& a, const std::string& b) {
-  if (!a.empty() && !b.empty() && a[0] != b[0]) {
-    return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
-  }
-  return std::string_view(a) < std::string_view(b);
+// The first eight bytes of a key as a big-endian number, zero-padded: where two keys' prefixes
+// differ, they order the keys as their bytes do (a key that ends sooner pads with 0, below any
+// byte the other has there), so only keys that share eight bytes are compared in full.
+inline std::uint64_t key_prefix(const std::string& key) {
+  std::uint64_t prefix = 0;
+  std::memcpy(&prefix, key.data(), std::min<std::size_t>(key.size(), sizeof prefix));
+  if constexpr (std::endian::native == std::endian::little) prefix = __builtin_bswap64(prefix);
+  return prefix;
 }
+
+constexpr std::size_t kSmall = 32;
+
+// Room for `count` values while one object is sorted: on the stack for record-sized objects.
+template <class T>
+class SortScratch {
+ public:
+  explicit SortScratch(std::size_t count) {
+    if (count > kSmall) {
+      large_.resize(count);
+      data_ = large_.data();
+    }
+  }
+  T& operator[](std::size_t i) { return data_[i]; }
+  T* data() { return data_; }
+
+ private:
+  T small_[kSmall];
+  std::vector<T> large_;
+  T* data_ = small_;
+};
 
 // The members [first, last) of a scratch stack, in key order with only the last of each repeated
 // key, moved into storage of exactly their count. Sorting works on indices, so each member is
-// moved once; objects of a dozen keys (records) use an insertion sort with no scratch buffer.
+// moved once; objects of a few dozen keys (records) use an insertion sort with no scratch buffer.
 std::vector<Member> sorted_members(std::vector<Member>& scratch, std::size_t first) {
   const std::size_t count = scratch.size() - first;
   Member* const members = scratch.data() + first;
+  SortScratch<std::uint64_t> prefixes(count);
+  for (std::size_t i = 0; i < count; ++i) prefixes[i] = key_prefix(members[i].first);
+  auto less = [&](std::uint32_t a, std::uint32_t b) {
+    if (prefixes[a] != prefixes[b]) return prefixes[a] < prefixes[b];
+    return std::string_view(members[a].first) < std::string_view(members[b].first);
+  };
+  auto same = [&](std::uint32_t a, std::uint32_t b) {
+    return prefixes[a] == prefixes[b] && members[a].first == members[b].first;
+  };
+
   bool ordered = true;
   for (std::size_t i = 1; i < count && ordered; ++i) {
-    ordered = key_less(members[i - 1].first, members[i].first);
+    ordered = less(static_cast<std::uint32_t>(i - 1), static_cast<std::uint32_t>(i));
   }
   std::vector<Member> out;
   if (ordered) {
@@ -38,18 +76,8 @@ std::vector<Member> sorted_members(std::vector<Member>& scratch, std::size_t fir
     for (std::size_t i = 0; i < count; ++i) out.push_back(std::move(members[i]));
     return out;
   }
-  constexpr std::size_t kSmall = 32;
-  std::uint32_t small_order[kSmall];
-  std::vector<std::uint32_t> large_order;
-  std::uint32_t* order = small_order;
-  if (count > kSmall) {
-    large_order.resize(count);
-    order = large_order.data();
-  }
+  SortScratch<std::uint32_t> order(count);
   for (std::size_t i = 0; i < count; ++i) order[i] = static_cast<std::uint32_t>(i);
-  auto less = [&](std::uint32_t a, std::uint32_t b) {
-    return key_less(members[a].first, members[b].first);
-  };
   if (count <= kSmall) {
     for (std::size_t i = 1; i < count; ++i) {  // stable
       const std::uint32_t moving = order[i];
@@ -58,12 +86,12 @@ std::vector<Member> sorted_members(std::vector<Member>& scratch, std::size_t fir
       order[j] = moving;
     }
   } else {
-    std::stable_sort(order, order + count, less);
+    std::stable_sort(order.data(), order.data() + count, less);
   }
   // Of each run of equal keys, the last (stable order: the one given last) is kept.
   std::size_t kept = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    if (i + 1 < count && members[order[i + 1]].first == members[order[i]].first) continue;
+    if (i + 1 < count && same(order[i + 1], order[i])) continue;
     order[kept++] = order[i];
   }
   out.reserve(kept);
@@ -84,32 +112,33 @@ Result<Value> Reader::read_value() {
   std::vector<Open> open;
   std::vector<Value> elements;
   std::vector<Member> members;
-  std::string key_text;
+  std::string key_scratch;  // a key with escapes, decoded
+  std::string_view key_text;
   Value result;
 
-  // Where the next value goes: the member just begun, a new element, or the result.
-  // A scalar in an object is pushed with its key; a container's member was pushed when it
-  // opened (its key must wait there) and gets its value when it closes.
-  auto place = [&](Value&& value) {
-    if (open.empty()) {
-      result = std::move(value);
-    } else if (open.back().is_object) {
-      members.emplace_back(std::move(key_text), std::move(value));
-    } else {
-      elements.push_back(std::move(value));
+  // Where a value goes: a member with the key just read, a new element, or the result. A
+  // scalar is read into its place; a container's place is taken when it opens (an object's
+  // member, so that its key is kept before the keys inside are read) or when it closes.
+  auto scalar_place = [&]() -> Value& {
+    if (open.empty()) return result;
+    if (open.back().is_object) {
+      return members
+          .emplace_back(std::piecewise_construct, std::forward_as_tuple(key_text),
+                        std::forward_as_tuple())
+          .second;
     }
-  };
-  auto place_container = [&](Value&& value) {
-    if (open.empty()) {
-      result = std::move(value);
-    } else if (open.back().is_object) {
-      members.back().second = std::move(value);
-    } else {
-      elements.push_back(std::move(value));
-    }
+    return elements.emplace_back();
   };
   auto begin_member = [&]() {
-    if (!open.empty() && open.back().is_object) members.emplace_back(std::move(key_text), Value());
+    if (!open.empty() && open.back().is_object) {
+      members.emplace_back(std::piecewise_construct, std::forward_as_tuple(key_text),
+                           std::forward_as_tuple());
+    }
+  };
+  auto container_place = [&]() -> Value& {
+    if (open.empty()) return result;
+    if (open.back().is_object) return members.back().second;
+    return elements.emplace_back();
   };
 
   while (true) {
@@ -117,41 +146,38 @@ Result<Value> Reader::read_value() {
       case Token::Null:
         ++pos_;
         if (!literal("ull")) return take_error();
-        place(Value());
+        scalar_place();
         break;
       case Token::True:
         ++pos_;
         if (!literal("rue")) return take_error();
-        place(Value::boolean(true));
+        scalar_place() = Value::boolean(true);
         break;
       case Token::False:
         ++pos_;
         if (!literal("alse")) return take_error();
-        place(Value::boolean(false));
+        scalar_place() = Value::boolean(false);
         break;
       case Token::Number: {
         Number n;
         if (!number(n)) return take_error();
         switch (n.kind) {
           case Number::Kind::U64:
-            place(Value::u64(n.u64));
+            scalar_place() = Value::u64(n.u64);
             break;
           case Number::Kind::I64:
-            place(Value::i64(n.i64));
+            scalar_place() = Value::i64(n.i64);
             break;
           case Number::Kind::Double:
-            place(Value::number(n.f64));
+            scalar_place() = Value::number(n.f64);
             break;
         }
         break;
       }
-      case Token::String: {
+      case Token::String:
         ++pos_;
-        SecretText text;
-        if (!string_body(text)) return take_error();
-        place(Value::string(std::move(text)));
+        if (!string_body(scalar_place().become_string())) return take_error();
         break;
-      }
       case Token::BeginArray:
         if (!enter()) return take_error();
         begin_member();
@@ -172,19 +198,18 @@ Result<Value> Reader::read_value() {
       if (open.empty()) return result;
       const Open innermost = open.back();
       if (innermost.is_object) {
-        const int more = key(key_text);
+        const int more = key_view(key_scratch, key_text);
         if (more < 0) return take_error();
         if (more == 1) {
           if (!colon()) return take_error();
           break;
         }
         if (!leave_object()) return take_error();
-        Object object;
-        object.members() = sorted_members(members, innermost.first);
+        std::vector<Member> sorted = sorted_members(members, innermost.first);
         members.erase(members.begin() + static_cast<std::ptrdiff_t>(innermost.first),
                       members.end());
         open.pop_back();
-        place_container(Value::object(std::move(object)));
+        container_place().become_object().members() = std::move(sorted);
       } else {
         const int more = element();
         if (more < 0) return take_error();
@@ -194,7 +219,7 @@ Result<Value> Reader::read_value() {
         Array array(std::make_move_iterator(first), std::make_move_iterator(elements.end()));
         elements.erase(first, elements.end());
         open.pop_back();
-        place_container(Value::array(std::move(array)));
+        container_place().become_array() = std::move(array);
       }
     }
   }

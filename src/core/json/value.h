@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -41,51 +42,80 @@ class Object {
 
 // A parsed JSON value. Numbers are held as u64 (non-negative integer text that fits), i64
 // (negative integer text that fits) or double (everything else, -0 included).
+//
+// A tagged union rather than std::variant: a moved-from value becomes null, so the scratch
+// stacks of a reader and every temporary are given up without a call (a moved-from buffer owns
+// nothing and needs no destructor).
 class Value {
  public:
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wshadow"  // the enumerators name the kinds, not the types
-  enum class Type { Null, Bool, U64, I64, Double, String, Array, Object };
+  enum class Type : std::uint8_t { Null, Bool, U64, I64, Double, String, Array, Object };
 #pragma GCC diagnostic pop
 
-  Value() = default;  // null
+  Value() noexcept {}  // null
+  ~Value() {
+    destroy();
+  }
   static Value null() {
     return Value();
   }
   static Value boolean(bool b) {
-    return Value(Storage(std::in_place_index<1>, b));
+    Value value;
+    value.type_ = Type::Bool;
+    value.bool_ = b;
+    return value;
   }
   static Value u64(std::uint64_t v) {
-    return Value(Storage(std::in_place_index<2>, v));
+    Value value;
+    value.type_ = Type::U64;
+    value.u64_ = v;
+    return value;
   }
   static Value i64(std::int64_t v) {
-    return Value(Storage(std::in_place_index<3>, v));
+    Value value;
+    value.type_ = Type::I64;
+    value.i64_ = v;
+    return value;
   }
   static Value number(double v) {
-    return Value(Storage(std::in_place_index<4>, v));
+    Value value;
+    value.type_ = Type::Double;
+    value.double_ = v;
+    return value;
   }
   static Value string(SecretText s) {
-    return Value(Storage(std::in_place_index<5>, std::move(s)));
+    Value value;
+    value.become_string() = std::move(s);
+    return value;
   }
   static Value string(std::string_view s) {
     return string(SecretText(s));
   }
   static Value array(Array a = {}) {
-    return Value(Storage(std::in_place_index<6>, std::move(a)));
+    Value value;
+    value.become_array() = std::move(a);
+    return value;
   }
-  static Value object(Object o = {}) {
-    return Value(Storage(std::in_place_index<7>, std::move(o)));
-  }
+  static Value object(Object o = {});
 
-  Value(Value&&) noexcept = default;
-  Value& operator=(Value&&) noexcept = default;
+  Value(Value&& other) noexcept {
+    take(other);
+  }
+  Value& operator=(Value&& other) noexcept {
+    if (this != &other) {
+      destroy();
+      take(other);
+    }
+    return *this;
+  }
   Value(const Value&) = delete;
   Value& operator=(const Value&) = delete;
   // Deep copy; string values are copied into new secret buffers.
   Value clone() const;
 
   Type type() const {
-    return static_cast<Type>(storage_.index());
+    return type_;
   }
   bool is_null() const {
     return type() == Type::Null;
@@ -106,50 +136,78 @@ class Value {
     return type() == Type::U64 || type() == Type::I64 || type() == Type::Double;
   }
 
+  // Each throws std::bad_variant_access when the value is of another kind.
   bool as_bool() const {
-    return std::get<1>(storage_);
+    expect(Type::Bool);
+    return bool_;
   }
   std::uint64_t as_u64() const {
-    return std::get<2>(storage_);
+    expect(Type::U64);
+    return u64_;
   }
   std::int64_t as_i64() const {
-    return std::get<3>(storage_);
+    expect(Type::I64);
+    return i64_;
   }
   double as_double() const {
-    return std::get<4>(storage_);
+    expect(Type::Double);
+    return double_;
   }
   const SecretText& as_string() const {
-    return std::get<5>(storage_);
+    expect(Type::String);
+    return string_;
   }
   SecretText& as_string() {
-    return std::get<5>(storage_);
+    expect(Type::String);
+    return string_;
   }
   const Array& as_array() const {
-    return std::get<6>(storage_);
+    expect(Type::Array);
+    return array_;
   }
   Array& as_array() {
-    return std::get<6>(storage_);
+    expect(Type::Array);
+    return array_;
   }
-  const Object& as_object() const {
-    return std::get<7>(storage_);
-  }
-  Object& as_object() {
-    return std::get<7>(storage_);
-  }
+  const Object& as_object() const;
+  Object& as_object();
 
   // Object member lookup; null when this is not an object or has no such key.
-  const Value* find(std::string_view key) const {
-    return is_object() ? as_object().find(key) : nullptr;
-  }
+  const Value* find(std::string_view key) const;
 
   // Zeroes every string value in place (member names are not touched); releases nothing.
   void wipe_strings() noexcept;
 
  private:
-  using Storage = std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double,
-                               SecretText, Array, Object>;
-  explicit Value(Storage storage) : storage_(std::move(storage)) {}
-  Storage storage_;
+  friend class Reader;  // builds values in place
+
+  void expect(Type type) const {
+    if (type_ != type) throw std::bad_variant_access();
+  }
+  // The value (null, or moved from) becomes an empty container or string, returned to be
+  // filled where it stands.
+  SecretText& become_string() noexcept {
+    type_ = Type::String;
+    return *new (&string_) SecretText();
+  }
+  Array& become_array() noexcept {
+    type_ = Type::Array;
+    return *new (&array_) Array();
+  }
+  Object& become_object() noexcept;
+  void take(Value& other) noexcept;
+  void destroy() noexcept;
+
+  Type type_ = Type::Null;
+  union {
+    bool bool_;
+    std::uint64_t u64_;
+    std::int64_t i64_;
+    double double_;
+    SecretText string_;
+    Array array_;
+    Object object_;
+  };
 };
 
 inline std::size_t Object::size() const {
@@ -157,6 +215,72 @@ inline std::size_t Object::size() const {
 }
 inline bool Object::empty() const {
   return members_.empty();
+}
+
+inline Value Value::object(Object o) {
+  Value value;
+  value.become_object() = std::move(o);
+  return value;
+}
+inline const Object& Value::as_object() const {
+  expect(Type::Object);
+  return object_;
+}
+inline Object& Value::as_object() {
+  expect(Type::Object);
+  return object_;
+}
+inline const Value* Value::find(std::string_view key) const {
+  return is_object() ? as_object().find(key) : nullptr;
+}
+inline Object& Value::become_object() noexcept {
+  type_ = Type::Object;
+  return *new (&object_) Object();
+}
+inline void Value::take(Value& other) noexcept {
+  type_ = other.type_;
+  switch (type_) {
+    case Type::Null:
+      return;
+    case Type::Bool:
+      bool_ = other.bool_;
+      return;
+    case Type::U64:
+      u64_ = other.u64_;
+      return;
+    case Type::I64:
+      i64_ = other.i64_;
+      return;
+    case Type::Double:
+      double_ = other.double_;
+      return;
+    case Type::String:
+      new (&string_) SecretText(std::move(other.string_));
+      break;
+    case Type::Array:
+      new (&array_) Array(std::move(other.array_));
+      break;
+    case Type::Object:
+      new (&object_) Object(std::move(other.object_));
+      break;
+  }
+  other.type_ = Type::Null;
+}
+inline void Value::destroy() noexcept {
+  switch (type_) {
+    case Type::String:
+      string_.~SecretText();
+      break;
+    case Type::Array:
+      array_.~Array();
+      break;
+    case Type::Object:
+      object_.~Object();
+      break;
+    default:
+      break;
+  }
+  type_ = Type::Null;
 }
 
 }  // namespace kelvora::json
