@@ -94,6 +94,36 @@ void* map_secret_pages(std::size_t bytes) {
   return pages;
 }
 
+// Gives up the target of a failed move. The move may already have unmapped it, and another
+// thread may have mapped something there since: it is unmapped only where it can be taken back
+// whole, and otherwise left as it is (holding nothing, never touched).
+void drop_move_target(void* target, std::size_t bytes) noexcept {
+  void* again =
+      mmap(target, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+  if (again != MAP_FAILED) munmap(again, bytes);
+}
+
+// Moves a mapping's pages into a larger one (where huge pages fit, one starting on their
+// boundary, so they move whole); MAP_FAILED leaves the old mapping where it was. The pages are
+// unlocked for the move, since the system would refuse to grow a locked mapping beyond the lock
+// allowance, and locked again where the allowance holds them, as a fresh mapping would be.
+void* move_to_larger(void* pages, std::size_t bytes, std::size_t needed) noexcept {
+  const bool huge = needed >= kHugePageBytes;
+  void* target = huge ? map_huge_aligned(needed)
+                      : mmap(nullptr, needed, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (target == MAP_FAILED) return MAP_FAILED;
+  unlock_pages(pages, bytes);
+  void* moved = mremap(pages, bytes, needed, MREMAP_MAYMOVE | MREMAP_FIXED, target);
+  if (moved == MAP_FAILED) {
+    drop_move_target(target, needed);
+    lock_pages(pages, bytes);
+    return MAP_FAILED;
+  }
+  if (huge) (void)madvise(moved, needed, MADV_HUGEPAGE);
+  lock_pages(moved, needed);
+  return moved;
+}
+
 void notify_released(const void* block, std::size_t capacity) noexcept {
   if (SecretReleaseObserver observer = g_observer.load(std::memory_order_acquire)) {
     observer(block, capacity);
@@ -210,6 +240,28 @@ class LargeBlocks {
     return pages;
   }
 
+  // The block's mapping made large enough for `capacity`, in place or moved; nullptr when the
+  // system refuses. Moving takes the page tables along, so no page is copied: the old range is
+  // unmapped, the added room is fresh zero pages, and the mapping keeps its lock and dump flags.
+  void* grow(void* block, std::size_t capacity) noexcept {
+    const std::size_t needed = page_rounded(capacity);
+    std::lock_guard<std::mutex> hold(mutex_);
+    auto found = in_use_.find(block);
+    if (found == in_use_.end()) return nullptr;
+    const std::size_t bytes = found->second;
+    if (needed <= bytes) return block;
+    void* grown = move_to_larger(block, bytes, needed);
+    if (grown == MAP_FAILED) return nullptr;
+    KELVORA_UNPOISON(block, bytes);
+    KELVORA_POISON(grown, needed);
+    // Changing the key in place allocates nothing, and the count stays, so nothing rehashes.
+    auto node = in_use_.extract(found);
+    node.key() = grown;
+    node.mapped() = needed;
+    in_use_.insert(std::move(node));
+    return grown;
+  }
+
   // The caller zeroed the block's capacity; the rest of its mapping was zero when handed out.
   void give_back(void* block) noexcept {
     Mapping dropped{};
@@ -314,6 +366,14 @@ void secret_arena_release(void* block, std::size_t capacity) noexcept {
   const std::size_t size_class = class_of(capacity);
   KELVORA_UNPOISON(block, class_bytes(size_class));
   small_blocks().give_back(block, size_class);
+}
+
+void* secret_arena_grow(void* block, std::size_t capacity, std::size_t new_capacity) noexcept {
+  if (block == nullptr || capacity <= SECRET_ARENA_LARGEST_SMALL_BLOCK) return nullptr;
+  if (new_capacity > PTRDIFF_MAX) return nullptr;
+  void* grown = large_blocks().grow(block, new_capacity);
+  if (grown != nullptr) KELVORA_UNPOISON(grown, new_capacity);
+  return grown;
 }
 
 std::size_t secret_arena_kept_bytes() noexcept {

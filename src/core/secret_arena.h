@@ -26,6 +26,11 @@ inline constexpr std::size_t SECRET_ARENA_KEPT_LARGE_BLOCKS = 4;
 void* secret_arena_allocate(std::size_t capacity);
 // Gives back a block with the capacity it was allocated with. The caller has zeroed it.
 void secret_arena_release(void* block, std::size_t capacity) noexcept;
+// Makes a large block hold new_capacity bytes without copying it: within its mapping, or by
+// moving its pages into a larger mapping (nothing is left at the old address, and the lock and
+// dump flags go with the pages). Returns the block's address, moved or not, or nullptr when it
+// cannot grow that way (a small block, or the system refused); the block is unchanged then.
+void* secret_arena_grow(void* block, std::size_t capacity, std::size_t new_capacity) noexcept;
 
 // The bytes of released large blocks kept mapped for reuse, and a call that unmaps them all
 // (for a process done with large secrets, and for measuring memory without them).

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -79,6 +80,14 @@ bool drop_lock_capability() {
   return syscall(SYS_capset, &header, data) == 0 && !can_lock_beyond_the_limit();
 }
 
+// Waits for a child that checks in a process of its own; `codes` says what each exit code means.
+void expect_clean_exit(pid_t child, const char* codes) {
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << codes;
+}
+
 TEST(SecretArenaTest, SmallAndLargeBlocksAreLockedAndLeftOutOfCoreDumps) {
   rlimit limit{};
   ASSERT_EQ(getrlimit(RLIMIT_MEMLOCK, &limit), 0);
@@ -124,11 +133,7 @@ TEST(SecretArenaTest, WithoutLockAllowanceBlocksStillWorkUnlocked) {
     secret_release(large, kLarge);
     _exit(0);
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0)
-      << "10 setrlimit or capability, 11 dump flag, 12 locked, 13 content";
+  expect_clean_exit(child, "10 setrlimit or capability, 11 dump flag, 12 locked, 13 content");
 }
 
 std::vector<unsigned char> released_copy;
@@ -243,6 +248,107 @@ TEST(SecretArenaTest, AFileSizedBlockStartsOnAHugePageBoundaryAndAsksForHugePage
   secret_release(again, kSize);
   secret_arena_release_kept();
   EXPECT_FALSE(mapping_facts(block).found);
+}
+
+// Whether any page of [address, address + bytes) is mapped.
+bool any_page_mapped(const void* address, std::size_t bytes) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> resident((bytes + page - 1) / page);
+  auto* begin = static_cast<unsigned char*>(const_cast<void*>(address));
+  for (std::size_t at = 0; at < bytes; at += page) {
+    // mincore fails with ENOMEM for a range holding an unmapped page.
+    if (mincore(begin + at, page, resident.data()) == 0) return true;
+  }
+  return false;
+}
+
+unsigned char pattern_byte(std::size_t i) {
+  return static_cast<unsigned char>(1 + (i * 131) % 251);
+}
+
+TEST(SecretArenaTest, ALargeBlockGrowsWithoutACopyAndLeavesNothingBehind) {
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  struct Growth {
+    std::size_t from;
+    std::size_t to;
+  };
+  // Within its last page, small pages to more of them, small pages to huge ones, huge to huge.
+  // Sizes unlike any block kept by another test, so each is a fresh mapping.
+  const Growth growths[] = {{70001, 72000},
+                            {kLarge + 77, 3 * kLarge},
+                            {300001, 5 * kHugePage + 999},
+                            {4 * kHugePage + 1, 7 * kHugePage + 3}};
+  set_secret_release_observer(&copy_released);
+  for (const Growth& g : growths) {
+    auto* block = static_cast<unsigned char*>(secret_allocate(g.from));
+    for (std::size_t i = 0; i < g.from; ++i) block[i] = pattern_byte(i);
+    auto* grown = static_cast<unsigned char*>(secret_arena_grow(block, g.from, g.to));
+    ASSERT_NE(grown, nullptr) << g.from;
+    if (g.from == 70001) {
+      EXPECT_EQ(grown, block);
+    } else {
+      EXPECT_FALSE(any_page_mapped(block, g.from)) << g.from;
+    }
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < g.from; ++i) changed += grown[i] != pattern_byte(i);
+    EXPECT_EQ(changed, 0u) << g.from;
+    EXPECT_EQ(std::count(grown + g.from, grown + g.to, 0),
+              static_cast<std::ptrdiff_t>(g.to - g.from))
+        << g.from;
+    std::memset(grown, 0x4d, g.to);
+    const MappingFacts facts = mapping_facts(grown + g.to - 1);
+    EXPECT_TRUE(facts.found) << g.from;
+    EXPECT_TRUE(facts.dont_dump) << g.from;
+    if (g.to >= kHugePage) {
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(grown) % kHugePage, 0u) << g.from;
+      if (std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled").good()) {
+        EXPECT_TRUE(facts.huge_advised) << g.from;
+      }
+    }
+    if (lock_allowed_for(2 * g.to)) {
+      EXPECT_GT(facts.locked_kib, 0u) << g.from;
+    }
+    secret_release(grown, g.to);
+    EXPECT_EQ(released_copy, std::vector<unsigned char>(g.to, 0)) << g.from;
+  }
+  set_secret_release_observer(nullptr);
+  secret_arena_release_kept();
+}
+
+TEST(SecretArenaTest, ASmallBlockDoesNotGrowInPlace) {
+  auto* block = static_cast<unsigned char*>(secret_allocate(1000));
+  std::memset(block, 0x21, 1000);
+  EXPECT_EQ(secret_arena_grow(block, 1000, 4 * kLarge), nullptr);
+  EXPECT_EQ(std::count(block, block + 1000, 0x21), 1000);
+  secret_release(block, 1000);
+}
+
+TEST(SecretArenaTest, ALockedBlockGrowsBeyondTheLockAllowance) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Locks are not inherited: the child starts with nothing locked.
+    constexpr std::size_t kAllowance = 1024 * 1024;
+    const rlimit limit{kAllowance, kAllowance};
+    if (setrlimit(RLIMIT_MEMLOCK, &limit) != 0 || !drop_lock_capability()) _exit(10);
+    constexpr std::size_t kFrom = 600000;
+    constexpr std::size_t kTo = 3 * kAllowance + 5;
+    auto* block = static_cast<unsigned char*>(secret_allocate(kFrom));
+    for (std::size_t i = 0; i < kFrom; ++i) block[i] = pattern_byte(i);
+    if (mapping_facts(block).locked_kib == 0) _exit(11);
+    auto* grown = static_cast<unsigned char*>(secret_arena_grow(block, kFrom, kTo));
+    if (grown == nullptr) _exit(12);
+    for (std::size_t i = 0; i < kFrom; ++i) {
+      if (grown[i] != pattern_byte(i)) _exit(13);
+    }
+    std::memset(grown, 0x77, kTo);
+    if (!mapping_facts(grown).dont_dump || any_page_mapped(block, kFrom)) _exit(14);
+    secret_release(grown, kTo);
+    _exit(0);
+  }
+  expect_clean_exit(child,
+                    "10 setrlimit or capability, 11 not locked, 12 not grown, 13 content, "
+                    "14 flags or left");
 }
 
 TEST(SecretArenaTest, ThreadsAllocatingAtOnceNeverShareABlock) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/key32.h"
+#include "core/secret_arena.h"
 #include "freed_memory_probe.h"
 
 namespace kelvora {
@@ -29,6 +30,32 @@ TEST(SecretBufferTest, ReleasedAndGrownBuffersHoldNoSecretByte) {
   EXPECT_EQ(probe.hits(), 0u);
 }
 
+std::size_t releases_seen = 0;
+
+void count_release(const void*, std::size_t) noexcept {
+  ++releases_seen;
+}
+
+TEST(SecretBufferTest, ALargeBufferGrowsWithoutCopyingItsBytes) {
+  // Large from the start, then appended to far beyond its first capacity.
+  std::string expected(3 * SECRET_ARENA_LARGEST_SMALL_BLOCK, '\0');
+  for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<char>('a' + i % 23);
+  SecretText text(expected);
+  releases_seen = 0;
+  set_secret_release_observer(&count_release);
+  for (int i = 0; i < 40; ++i) {
+    text.append(expected);
+    text.push_back('!');
+  }
+  text.reserve(text.capacity() + 1);
+  set_secret_release_observer(nullptr);
+  // No block was given back, so no copy was ever made that would have needed wiping.
+  EXPECT_EQ(releases_seen, 0u);
+  std::string whole = expected;
+  for (int i = 0; i < 40; ++i) whole += expected + "!";
+  EXPECT_EQ(text.view(), whole);
+}
+
 TEST(SecretBufferTest, ProbeSeesAnUnwipedStdString) {
   // The probe must be able to fail: a plain heap string leaves its bytes behind.
   testing::FreedMemoryProbe probe(kMarker);
@@ -40,8 +67,8 @@ TEST(SecretBufferTest, ResizeAndClearZeroDroppedBytes) {
   SecretBytes bytes;
   bytes.resize(8);
   for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(bytes[i], 0);
-  bytes.assign(std::basic_string_view<unsigned char>(
-      reinterpret_cast<const unsigned char*>("abcdefgh"), 8));
+  bytes.assign(
+      std::basic_string_view<unsigned char>(reinterpret_cast<const unsigned char*>("abcdefgh"), 8));
   const unsigned char* storage = bytes.data();
   bytes.resize(3);
   EXPECT_EQ(storage[3], 0);
