@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/secret_arena.h"
 #include "vault/vault_records_json.h"
 
 namespace kelvora::interchange {
@@ -140,6 +141,36 @@ TEST(CsvExportTest, AgreesWithTheRuleOverFieldsOfEveryShape) {
   }
   const SecretText out = encode_csv_export(data);
   EXPECT_EQ(out.view(), csv_by_rule(data));
+}
+
+std::size_t large_blocks_released = 0;
+
+void count_large_release(const void*, std::size_t capacity) noexcept {
+  large_blocks_released += capacity > SECRET_ARENA_LARGEST_SMALL_BLOCK;
+}
+
+// The output is sized from a few entries spread evenly (here every 100th of 6,400): when those
+// are far shorter or far longer than the rest, the output still comes out whole, and a large
+// output grows without being copied (no large block is given back while it is written).
+TEST(CsvExportTest, ComesOutWholeWhereTheFirstSizingMisjudgesIt) {
+  const std::string long_text(2000, 'L');
+  for (const bool sampled_are_short : {true, false}) {
+    vault::VaultData data;
+    data.categories.push_back({id_of(1), SecretText(std::string_view("Grupė"))});
+    for (std::size_t i = 0; i < 6400; ++i) {
+      const bool short_one = (i % 100 == 0) == sampled_are_short;
+      data.entries.push_back(
+          short_one
+              ? entry({"t", "u", "p,\"", "", "n"}, id_of(1))
+              : entry({"title", "user", "pass", "https://x.example", long_text, "T"}, id_of(1)));
+    }
+    large_blocks_released = 0;
+    set_secret_release_observer(&count_large_release);
+    const SecretText out = encode_csv_export(data);
+    set_secret_release_observer(nullptr);
+    EXPECT_EQ(large_blocks_released, 0u) << sampled_are_short;
+    EXPECT_EQ(out.view(), csv_by_rule(data)) << sampled_are_short;
+  }
 }
 
 // The JSON export is the vault data's indented form, whatever the vault holds: no entries, fewer
