@@ -103,24 +103,40 @@ void drop_move_target(void* target, std::size_t bytes) noexcept {
   if (again != MAP_FAILED) munmap(again, bytes);
 }
 
-// Moves a mapping's pages into a larger one (where huge pages fit, one starting on their
-// boundary, so they move whole); MAP_FAILED leaves the old mapping where it was. The pages are
-// unlocked for the move, since the system would refuse to grow a locked mapping beyond the lock
-// allowance, and locked again where the allowance holds them, as a fresh mapping would be.
-void* move_to_larger(void* pages, std::size_t bytes, std::size_t needed) noexcept {
+// Moves a mapping's pages into a new mapping of `needed` bytes (where huge pages fit, one starting
+// on their boundary, so they move whole); MAP_FAILED, with the system's errno, leaves the old
+// mapping where it was.
+void* move_pages(void* pages, std::size_t bytes, std::size_t needed) noexcept {
   const bool huge = needed >= kHugePageBytes;
   void* target = huge ? map_huge_aligned(needed)
                       : mmap(nullptr, needed, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (target == MAP_FAILED) return MAP_FAILED;
-  unlock_pages(pages, bytes);
   void* moved = mremap(pages, bytes, needed, MREMAP_MAYMOVE | MREMAP_FIXED, target);
   if (moved == MAP_FAILED) {
+    const int error = errno;
     drop_move_target(target, needed);
-    lock_pages(pages, bytes);
-    return MAP_FAILED;
+    errno = error;
   }
-  if (huge) (void)madvise(moved, needed, MADV_HUGEPAGE);
-  lock_pages(moved, needed);
+  return moved;
+}
+
+// Moves a mapping's pages into a larger one; MAP_FAILED leaves the old mapping where it was.
+// Locked pages move locked: the added room is locked as it is first touched, as in a fresh
+// mapping. Only when the system refuses because the larger mapping would pass the lock allowance
+// are the pages unlocked for the move, and then locked again where the allowance holds them.
+void* move_to_larger(void* pages, std::size_t bytes, std::size_t needed) noexcept {
+  void* moved = move_pages(pages, bytes, needed);
+  if (moved == MAP_FAILED) {
+    if (errno != EAGAIN) return MAP_FAILED;
+    unlock_pages(pages, bytes);
+    moved = move_pages(pages, bytes, needed);
+    if (moved == MAP_FAILED) {
+      lock_pages(pages, bytes);
+      return MAP_FAILED;
+    }
+    lock_pages(moved, needed);
+  }
+  if (needed >= kHugePageBytes) (void)madvise(moved, needed, MADV_HUGEPAGE);
   return moved;
 }
 
