@@ -159,52 +159,20 @@ bool open_payload(const Key32& key, std::span<const std::uint8_t, VAULT_NONCE_BY
   return true;
 }
 
-namespace {
-
-// Authenticates `sealed` through one small buffer; with `expected` (as long as `sealed`), also
-// compares each piece with it just before decrypting it, so both read the bytes once. None when
-// they differ.
-std::optional<bool> authenticate_pieces(const Key32& key,
-                                        std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
-                                        std::span<const std::uint8_t> associated,
-                                        std::span<const std::uint8_t> sealed,
-                                        const std::uint8_t* expected) {
-  const auto same = [&](std::size_t from, std::size_t size) {
-    return expected == nullptr ||
-           std::equal(sealed.data() + from, sealed.data() + from + size, expected + from);
-  };
-  CipherContext context = start_opening(key, nonce, associated, sealed);
-  if (!context) {
-    if (!same(0, sealed.size())) return std::nullopt;
-    return false;
-  }
-  const std::size_t text_size = sealed.size() - VAULT_TAG_BYTES;
-  if (!same(text_size, VAULT_TAG_BYTES)) return std::nullopt;
-  SecretBytes piece;  // wiped when released
-  piece.resize_for_overwrite(std::min(text_size, kAuthenticationPiece));
-  bool ok = update(context.get(), false, associated.data(), associated.size(), nullptr);
-  for (std::size_t done = 0; done < text_size; done += piece.size()) {
-    const std::size_t size = std::min(piece.size(), text_size - done);
-    if (!same(done, size)) return std::nullopt;
-    ok = ok && update(context.get(), false, sealed.data() + done, size, piece.data());
-  }
-  return ok && finish_opening(context.get());
-}
-
-}  // namespace
-
 bool authenticate_payload(const Key32& key, std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
                           std::span<const std::uint8_t> associated,
                           std::span<const std::uint8_t> sealed) {
-  return *authenticate_pieces(key, nonce, associated, sealed, nullptr);
-}
-
-std::optional<bool> authenticate_payload_equal_to(
-    const Key32& key, std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
-    std::span<const std::uint8_t> associated, std::span<const std::uint8_t> sealed,
-    std::span<const std::uint8_t> expected) {
-  if (expected.size() != sealed.size()) return std::nullopt;
-  return authenticate_pieces(key, nonce, associated, sealed, expected.data());
+  CipherContext context = start_opening(key, nonce, associated, sealed);
+  if (!context) return false;
+  const std::size_t text_size = sealed.size() - VAULT_TAG_BYTES;
+  SecretBytes piece;  // wiped when released
+  piece.resize_for_overwrite(std::min(text_size, kAuthenticationPiece));
+  bool ok = update(context.get(), false, associated.data(), associated.size(), nullptr);
+  for (std::size_t done = 0; ok && done < text_size; done += piece.size()) {
+    const std::size_t size = std::min(piece.size(), text_size - done);
+    ok = update(context.get(), false, sealed.data() + done, size, piece.data());
+  }
+  return ok && finish_opening(context.get());
 }
 
 std::optional<std::span<std::uint8_t>> open_payload_in_place(

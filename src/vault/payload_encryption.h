@@ -69,14 +69,6 @@ bool authenticate_payload(const Key32& key, std::span<const std::uint8_t, VAULT_
                           std::span<const std::uint8_t> associated,
                           std::span<const std::uint8_t> sealed);
 
-// authenticate_payload for a payload expected to be byte for byte `expected`: each piece is
-// compared with it just before it is decrypted, so the bytes are read once for both. None as
-// soon as they differ (nothing is then said of `sealed`); otherwise authenticate_payload's answer.
-std::optional<bool> authenticate_payload_equal_to(
-    const Key32& key, std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
-    std::span<const std::uint8_t> associated, std::span<const std::uint8_t> sealed,
-    std::span<const std::uint8_t> expected);
-
 // How many plaintext bytes a ciphertext-and-tag of `sealed_bytes` bytes holds (0 when too short
 // to hold a tag).
 inline std::size_t sealed_text_size(std::size_t sealed_bytes) {

@@ -207,21 +207,6 @@ Result<void> authenticate_vault_payload(std::span<const std::uint8_t> payload,
   return opened_or_error([&] { return authenticate_payload(key, nonce, associated, payload); });
 }
 
-std::optional<Result<void>> authenticate_vault_payload_equal_to(
-    std::span<const std::uint8_t> payload, std::span<const std::uint8_t> associated,
-    std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce, const Key32& key,
-    std::span<const std::uint8_t> expected) {
-  std::optional<bool> authentic;
-  try {
-    authentic = authenticate_payload_equal_to(key, nonce, associated, payload, expected);
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;
-  }
-  if (!authentic) return std::nullopt;
-  if (!*authentic) return Result<void>(cannot_open());
-  return Result<void>(success());
-}
-
 Result<VaultData> decrypt_vault_data_in_place(
     std::span<std::uint8_t> payload, std::span<const std::uint8_t> associated,
     std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce, const Key32& key,

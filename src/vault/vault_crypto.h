@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -77,15 +76,6 @@ Result<void> authenticate_vault_payload(std::span<const std::uint8_t> payload,
                                         std::span<const std::uint8_t> associated,
                                         std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
                                         const Key32& key);
-
-// authenticate_vault_payload's outcome for a payload expected to be byte for byte `expected`,
-// compared piece by piece as it is decrypted, so the bytes are read once for both. None when it
-// differs from `expected` or the working buffer cannot be had: the caller then goes the way it
-// would have gone without the expectation.
-std::optional<Result<void>> authenticate_vault_payload_equal_to(
-    std::span<const std::uint8_t> payload, std::span<const std::uint8_t> associated,
-    std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce, const Key32& key,
-    std::span<const std::uint8_t> expected);
 
 // The rules every envelope must keep on open and save.
 Result<void> validate_extensions(const ExtensionEnvelope& envelope);
