@@ -175,6 +175,11 @@ void BM_Unlock(benchmark::State& state) {
   state.counters["faults_over_derivation"] = (unlock_faults - derive_faults) / iterations;
   const long growth = unlock_peak_growth_kib(file);
   state.counters["peak_rss_growth_kib"] = static_cast<double>(growth);
+  // The fork above left every page this process had written shared with the child, so the next
+  // write to each takes a copy-on-write fault: 150-180 more faults in each unlock of the next
+  // repetition at 10,000 entries. An application that does not fork never takes them; one
+  // untimed unlock takes them here.
+  if (!unlock(file).ok()) state.SkipWithError("unlock after the peak measurement failed");
   // Less the derivation's memory block, against the file's size.
   state.counters["peak_growth_to_file"] =
       static_cast<double>(growth - static_cast<long>(bench_params().memory_kib)) * 1024.0 /
