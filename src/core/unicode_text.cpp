@@ -111,6 +111,9 @@ std::size_t count_characters(std::string_view text) {
 }
 
 bool is_white_space(char32_t c) {
+  // ASCII holds six White_Space characters, tab to carriage return and space: answered here
+  // without ICU's property lookup, which every trimmed name would otherwise pay twice.
+  if (c < 0x80) return (c >= 0x09 && c <= 0x0D) || c == 0x20;
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0;
 }
 

@@ -31,12 +31,16 @@ Result<void> merge_import(vault::VaultData& data, std::vector<ImportedEntry> ite
   if (needed > data.entries.capacity()) {
     data.entries.reserve(std::max(needed, data.entries.capacity() + data.entries.capacity() / 2));
   }
-  // Each name is lowered one row early, so its slot of a large index is in the cache by the
-  // time it is looked up.
+  // Each name is lowered a few rows early, so its slot of a large index is in the cache by the
+  // time it is looked up; its text, wherever the parser's allocations put it, is asked for a
+  // few rows before that.
+  constexpr std::size_t kAhead = vault::CategoryNameIndex::kLookAheadDepth;
+  constexpr std::size_t kTextAhead = kAhead + 2;
   auto look_ahead = [&](std::size_t i) {
+    if (i + kTextAhead < items.size()) __builtin_prefetch(items[i + kTextAhead].category.data());
     if (i < items.size() && !items[i].category.empty()) names.look_ahead(items[i].category.view());
   };
-  look_ahead(0);
+  for (std::size_t i = 0; i < kAhead; ++i) look_ahead(i);
   for (std::size_t i = 0; i < items.size(); ++i) {
     ImportedEntry& item = items[i];
     Uuid category_id;
@@ -67,7 +71,7 @@ Result<void> merge_import(vault::VaultData& data, std::vector<ImportedEntry> ite
       if (data.categories.empty()) return AppError::message("Seife nėra kategorijų");
       category_id = data.categories.front().id;
     }
-    look_ahead(i + 1);
+    look_ahead(i + kAhead);
     vault::Entry entry;
     KELVORA_TRY_ASSIGN(entry.id, new_uuid_v4(random));
     entry.title = std::move(item.title);

@@ -66,15 +66,20 @@ std::optional<std::size_t> CategoryNameIndex::look_up(std::string_view name) {
 }
 
 void CategoryNameIndex::look_ahead(std::string_view name) {
-  ahead_.resize(0);
-  append_lower_full(name, ahead_);
-  ahead_hash_ = hash_of(ahead_.view());
-  __builtin_prefetch(&slots_[ahead_hash_ & (slots_.size() - 1)]);
+  Ahead& next = ahead_[(ahead_first_ + ahead_count_) % kLookAheadDepth];
+  ++ahead_count_;
+  next.lowered.resize(0);
+  append_lower_full(name, next.lowered);
+  next.hash = hash_of(next.lowered.view());
+  __builtin_prefetch(&slots_[next.hash & (slots_.size() - 1)]);
 }
 
 std::optional<std::size_t> CategoryNameIndex::look_up_ahead() {
-  std::swap(looked_up_, ahead_);  // moves the buffers, copies no text
-  looked_up_hash_ = ahead_hash_;
+  Ahead& oldest = ahead_[ahead_first_];
+  ahead_first_ = (ahead_first_ + 1) % kLookAheadDepth;
+  --ahead_count_;
+  std::swap(looked_up_, oldest.lowered);  // moves the buffers, copies no text
+  looked_up_hash_ = oldest.hash;
   return find_looked_up();
 }
 

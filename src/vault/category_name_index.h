@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -36,10 +37,12 @@ class CategoryNameIndex {
   // add_looked_up can record it without lower-casing it again.
   std::optional<std::size_t> look_up(std::string_view name);
 
-  // look_up in two steps, for a caller going through many names: look_ahead lower-cases the
-  // next name into a second buffer and asks for its slot of the table (on a large index a miss
-  // of the caches) while the caller finishes the name before; look_up_ahead is then look_up of
-  // that name, against the index as it is by then.
+  // look_up in two steps, for a caller going through many names: look_ahead lower-cases a
+  // coming name into a buffer of its own and asks for its slot of the table (on a large index a
+  // miss of the caches) while the caller finishes the names before; look_up_ahead is then
+  // look_up of the oldest name looked ahead and not yet looked up, against the index as it is
+  // by then. At most kLookAheadDepth names wait at a time.
+  static constexpr std::size_t kLookAheadDepth = 3;
   void look_ahead(std::string_view name);
   std::optional<std::size_t> look_up_ahead();
 
@@ -85,8 +88,14 @@ class CategoryNameIndex {
   SecretText looked_up_;            // the last looked-up name, lowered; reused
   std::uint64_t looked_up_hash_ = 0;
   std::size_t looked_up_slot_ = 0;
-  SecretText ahead_;  // the name of the last look_ahead, lowered; reused
-  std::uint64_t ahead_hash_ = 0;
+  struct Ahead {
+    SecretText lowered;  // reused
+    std::uint64_t hash = 0;
+  };
+  // The names looked ahead and not yet looked up: a ring, oldest at ahead_first_.
+  std::array<Ahead, kLookAheadDepth> ahead_;
+  std::size_t ahead_first_ = 0;
+  std::size_t ahead_count_ = 0;
   std::vector<Name> names_;
   // Empty (0), or one more than a position in names_ in the low half and the high half of the
   // name's hash code in the high one (a vault cannot hold 2^32 categories).

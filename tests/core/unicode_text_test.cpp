@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
+#include <unicode/uchar.h>
 
 #include <string>
 
@@ -36,6 +37,19 @@ TEST(UnicodeTextTest, TrimsTheWhiteSpaceSetOnly) {
   EXPECT_EQ(trim_white_space(""), "");
   EXPECT_EQ(trim_white_space("\xC3\xA9"), "\xC3\xA9");
   EXPECT_EQ(trimmed_copy("\xE3\x80\x80 Bankas\xC2\xA0"), std::string_view("Bankas"));
+}
+
+TEST(UnicodeTextTest, AsciiWhiteSpaceIsIcusWhiteSpace) {
+  // The ASCII characters are answered without ICU: each must get ICU's answer, also inside a
+  // trim (U+001C..U+001F separate but are not White_Space).
+  for (char32_t c = 0; c < 0x80; ++c) {
+    const bool white = u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0;
+    EXPECT_EQ(is_white_space(c), white) << static_cast<unsigned>(c);
+    const std::string text =
+        std::string(1, static_cast<char>(c)) + "x" + std::string(1, static_cast<char>(c));
+    EXPECT_EQ(trim_white_space(text), white ? "x" : std::string_view(text))
+        << static_cast<unsigned>(c);
+  }
 }
 
 TEST(UnicodeTextTest, TrimLeavesIllFormedBytesAlone) {

@@ -124,6 +124,36 @@ TEST(CategoryNameIndexTest, LookAheadFindsWhatWasAddedMeanwhile) {
   EXPECT_EQ(index.find_lowered("g7"), 9U);
 }
 
+// Several names looked ahead wait their turn: each is looked up oldest first, against the
+// index as it is then, also when a name still waiting was recorded from an earlier one.
+TEST(CategoryNameIndexTest, NamesLookedAheadAreLookedUpInTheirOrder) {
+  static_assert(CategoryNameIndex::kLookAheadDepth >= 3);
+  std::vector<Category> categories;
+  categories.push_back(category(1, "Darbas"));
+  CategoryNameIndex index(categories);
+  index.look_ahead("Naujas");
+  index.look_ahead("DARBAS");
+  index.look_ahead("NAUJAS");
+  EXPECT_EQ(index.look_up_ahead(), std::nullopt);
+  categories.push_back(category(2, "Naujas"));
+  index.add_looked_up(1);
+  index.look_ahead("Kita");  // queued behind the two still waiting
+  EXPECT_EQ(index.look_up_ahead(), 0U);
+  EXPECT_EQ(index.look_up_ahead(), 1U);
+  EXPECT_EQ(index.look_up_ahead(), std::nullopt);
+  categories.push_back(category(3, "Kita"));
+  index.add_looked_up(2);
+  for (int round = 0; round < 10; ++round) {  // the ring wraps many times
+    for (std::size_t k = 0; k < CategoryNameIndex::kLookAheadDepth; ++k) {
+      index.look_ahead(k % 3 == 0 ? "kita" : k % 3 == 1 ? "naujas" : "Darbas");
+    }
+    for (std::size_t k = 0; k < CategoryNameIndex::kLookAheadDepth; ++k) {
+      EXPECT_EQ(index.look_up_ahead(), k % 3 == 0 ? 2U : k % 3 == 1 ? 1U : 0U) << round << k;
+    }
+  }
+  EXPECT_EQ(index.find_lowered("kita"), 2U);
+}
+
 TEST(CategoryNameIndexTest, ThousandsOfNamesOfEverySizeStayFoundWhileTheIndexGrows) {
   // No room reserved: the table grows many times and the texts fill several pieces, one of
   // them a name longer than a piece; every name must still be found at its first position.
