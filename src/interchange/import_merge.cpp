@@ -20,8 +20,12 @@ Result<void> merge_import(vault::VaultData& data, std::vector<ImportedEntry> ite
   // Each name is lower-cased once; created categories join the index as they are made.
   vault::CategoryNameIndex names(data.categories);
   // Every name the merge can end with: the vault's, and as many created as the cap allows.
-  names.reserve(std::max(data.categories.size(),
-                         std::min(data.categories.size() + items.size(), MAX_VAULT_CATEGORIES)));
+  const std::size_t most_categories =
+      std::max(data.categories.size(),
+               std::min(data.categories.size() + items.size(), MAX_VAULT_CATEGORIES));
+  names.reserve(most_categories);
+  // The same room for the categories themselves: creating thousands moves none of them.
+  data.categories.reserve(most_categories);
   // One identifier per entry and per created category: drawn in blocks, not one call each.
   BufferedRandomSource random(source);
 

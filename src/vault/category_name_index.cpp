@@ -66,7 +66,7 @@ std::optional<std::size_t> CategoryNameIndex::look_up(std::string_view name) {
 }
 
 void CategoryNameIndex::look_ahead(std::string_view name) {
-  Ahead& next = ahead_[(ahead_first_ + ahead_count_) % kLookAheadDepth];
+  Ahead& next = ahead_[(ahead_first_ + ahead_count_) & (kLookAheadDepth - 1)];
   ++ahead_count_;
   next.lowered.resize(0);
   append_lower_full(name, next.lowered);
@@ -76,7 +76,7 @@ void CategoryNameIndex::look_ahead(std::string_view name) {
 
 std::optional<std::size_t> CategoryNameIndex::look_up_ahead() {
   Ahead& oldest = ahead_[ahead_first_];
-  ahead_first_ = (ahead_first_ + 1) % kLookAheadDepth;
+  ahead_first_ = (ahead_first_ + 1) & (kLookAheadDepth - 1);
   --ahead_count_;
   std::swap(looked_up_, oldest.lowered);  // moves the buffers, copies no text
   looked_up_hash_ = oldest.hash;

@@ -42,7 +42,7 @@ class CategoryNameIndex {
   // miss of the caches) while the caller finishes the names before; look_up_ahead is then
   // look_up of the oldest name looked ahead and not yet looked up, against the index as it is
   // by then. At most kLookAheadDepth names wait at a time.
-  static constexpr std::size_t kLookAheadDepth = 3;
+  static constexpr std::size_t kLookAheadDepth = 4;  // a power of two: the ring wraps by a mask
   void look_ahead(std::string_view name);
   std::optional<std::size_t> look_up_ahead();
 
