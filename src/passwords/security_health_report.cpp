@@ -174,6 +174,14 @@ ReasonList reasons_of(std::uint8_t bits) {
   return reasons;
 }
 
+// Starts fetching the fields of `entry` that its findings are written from (its id, title and
+// username, category id), without waiting for them.
+void prefetch_finding_fields(const vault::Entry& entry) {
+  __builtin_prefetch(&entry.id);
+  __builtin_prefetch(reinterpret_cast<const char*>(&entry.username + 1) - 1);
+  __builtin_prefetch(&entry.category_id);
+}
+
 }  // namespace
 
 std::int64_t whole_seconds_between(Timestamp then, Timestamp now) {
@@ -314,9 +322,13 @@ void make_security_health_report(const vault::VaultData& data, Timestamp now,
   sink.counters(report, finding_count, text_bytes, reason_count);
 
   // Each entry's findings in their order: weak, reused, old. One finding object per entry
-  // carries the entry's fields; each kind sets its own.
+  // carries the entry's fields; each kind sets its own. This pass skips the entries without
+  // findings and does little for the others, so the processor's own prefetching falls behind on
+  // a vault far beyond the caches: the fields it reads are fetched some entries ahead.
+  constexpr std::size_t kFieldsAhead = 16;
   for (std::size_t i = 0; i < entry_count; ++i) {
     rated.read_up_to(i);
+    if (i + kFieldsAhead < entry_count) prefetch_finding_fields(data.entries[i + kFieldsAhead]);
     const Rated& current = rated[i];
     if (current.group == kNoPassword) continue;
     const PasswordStrength strength = current.strength;
