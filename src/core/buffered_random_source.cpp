@@ -14,6 +14,13 @@ BufferedRandomSource::~BufferedRandomSource() {
 Result<void> BufferedRandomSource::fill(std::span<std::uint8_t> out) {
   // A request as large as a block goes straight to the source.
   if (out.size() >= kBlockBytes) return source_.fill(out);
+  // The usual draw (an identifier) lies within what the block still holds.
+  if (out.size() <= kBlockBytes - position_) {
+    std::memcpy(out.data(), block_.data() + position_, out.size());
+    secure_zero(block_.data() + position_, out.size());
+    position_ += out.size();
+    return success();
+  }
   std::size_t done = 0;
   while (done < out.size()) {
     if (position_ == kBlockBytes) {

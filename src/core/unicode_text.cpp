@@ -118,6 +118,12 @@ bool is_white_space(char32_t c) {
 }
 
 std::string_view trim_white_space(std::string_view text) {
+  // Most texts begin and end with an ASCII character that is not white space (an ASCII byte is
+  // always a whole character in UTF-8): nothing to trim, nothing to decode.
+  const auto kept = [](char c) {
+    return static_cast<unsigned char>(c) < 0x80 && !is_white_space(static_cast<unsigned char>(c));
+  };
+  if (!text.empty() && kept(text.front()) && kept(text.back())) return text;
   std::size_t begin = 0;
   while (begin < text.size()) {
     std::size_t next = begin;

@@ -72,6 +72,11 @@ void CategoryNameIndex::look_ahead(std::string_view name) {
   append_lower_full(name, next.lowered);
   next.hash = hash_of(next.lowered.view());
   __builtin_prefetch(&slots_[next.hash & (slots_.size() - 1)]);
+  // The oldest waiting name's slot was asked for a few names ago: ask for the record it points
+  // to, which a found name is compared with.
+  const Ahead& oldest = ahead_[ahead_first_];
+  const std::uint64_t content = slots_[oldest.hash & (slots_.size() - 1)];
+  if (content != 0) __builtin_prefetch(&names_[(content & kPositionMask) - 1]);
 }
 
 std::optional<std::size_t> CategoryNameIndex::look_up_ahead() {

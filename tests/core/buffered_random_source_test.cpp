@@ -37,6 +37,25 @@ TEST(BufferedRandomSourceTest, HandsOutTheSourceStreamInOrderWithOneRequestPerBl
   }
 }
 
+TEST(BufferedRandomSourceTest, DrawsAcrossTheEndOfABlockKeepTheStreamInOrder) {
+  // Draws that do not divide a block: some lie within it, some run over its end into the next.
+  for (const std::size_t size :
+       {std::size_t{1}, std::size_t{7}, std::size_t{100}, std::size_t{4095}}) {
+    CountingSource source;
+    std::vector<std::uint8_t> seen;
+    BufferedRandomSource buffered(source);
+    std::vector<std::uint8_t> draw(size);
+    while (seen.size() < 3 * 4096 + 1) {
+      ASSERT_TRUE(buffered.fill(draw).ok());
+      seen.insert(seen.end(), draw.begin(), draw.end());
+    }
+    EXPECT_EQ(source.calls, (seen.size() + 4095) / 4096) << size;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      ASSERT_EQ(seen[i], static_cast<std::uint8_t>(i)) << size << " " << i;
+    }
+  }
+}
+
 TEST(BufferedRandomSourceTest, LargeRequestsGoStraightToTheSource) {
   CountingSource source;
   BufferedRandomSource buffered(source);
