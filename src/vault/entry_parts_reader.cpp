@@ -23,9 +23,10 @@ constexpr std::size_t kEntryBytesHint = 128;
 // The bytes of one entry in a typical vault's payload: the share of a part's room worth faulting
 // in ahead.
 constexpr std::size_t kTypicalEntryBytes = 320;
-// The largest part given a room ahead. A larger part reserves and faults in its storage as it is
-// read, as without workers: its room would be reserved whole, most of it unused by a list padded
-// or made of large entries, and then wiped over its whole capacity at release.
+// The largest part given a worker and a room ahead. A larger list is read by threads started when
+// it is read, as without workers: a room reserved whole would be mostly unused by a list padded or
+// made of large entries, and then wiped over its whole capacity at release; and there the thread
+// starts and faults are a small share of the reading.
 constexpr std::size_t kMostRoomPartBytes = std::size_t{2} << 20;
 
 // A part's room: its entries list and packed texts, reserved as read_part reserves them.
@@ -143,10 +144,8 @@ struct EntryPartWorkers::Worker {
   std::thread thread;
 
   void run(std::size_t part_bytes) noexcept {
-    if (part_bytes <= kMostRoomPartBytes) {
-      reserve_part(part_bytes, entries, texts);
-      prefault_part(part_bytes, entries, texts);
-    }
+    reserve_part(part_bytes, entries, texts);
+    prefault_part(part_bytes, entries, texts);
     // Faults in the stack the part's reading will use (and clears it, as after the job).
     scrub_stack();
     std::unique_lock<std::mutex> hold(mutex);
@@ -180,6 +179,7 @@ EntryPartWorkers::EntryPartWorkers(std::size_t text_size, const EntrySplit& spli
       std::min(split.parts, text_size / std::max<std::size_t>(split.min_part_bytes, 1));
   if (parts < 2) return;
   const std::size_t part_bytes = text_size / parts;
+  if (part_bytes > kMostRoomPartBytes) return;
   try {
     workers_.reserve(parts - 1);
     for (std::size_t k = 1; k < parts; ++k) {

@@ -31,7 +31,8 @@ struct EntrySplit {
 class EntryPartWorkers {
  public:
   // For a payload of about `text_size` bytes cut as `split` says: one thread per part after the
-  // first, none when the list would be read in one pass, fewer when the system refuses more.
+  // first; none when the list would be read in one pass or its parts are larger than 2 MiB (read
+  // by threads started then), fewer when the system refuses more.
   EntryPartWorkers(std::size_t text_size, const EntrySplit& split);
   ~EntryPartWorkers();
   EntryPartWorkers(const EntryPartWorkers&) = delete;

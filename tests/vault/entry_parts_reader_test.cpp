@@ -135,6 +135,7 @@ TEST(EntryPartsReader, WorkersStartedAheadReadWhatOnePassReads) {
   EXPECT_EQ(EntryPartWorkers(4000, EntrySplit{4, 2001}).count(), 0u);
   EXPECT_EQ(EntryPartWorkers(4000, EntrySplit{4, 1000}).count(), 3u);
   EXPECT_EQ(EntryPartWorkers(4000, EntrySplit{4, 1500}).count(), 1u);
+  EXPECT_EQ(EntryPartWorkers(std::size_t{12} << 20, EntrySplit{4, 1}).count(), 0u);
 }
 
 // Every error, in the middle of a part and at and around each cut, comes out with the message
