@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -257,7 +258,9 @@ std::size_t read_entries_in_parts(json::Reader& reader, std::vector<Entry>& entr
           // the next thread.
           scrub_stack();
         });
-      } catch (const std::system_error&) {
+      } catch (const std::exception&) {
+        // No thread (or no memory for one). Nothing may escape here: the workers posted above
+        // read into `read` until they are waited for below.
         read_part_guarded(reader, cuts, k, part_bytes, read[k]);
       }
     }
