@@ -1,9 +1,6 @@
 #include "vault/entry_parts_reader.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <exception>
-#include <mutex>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -11,7 +8,6 @@
 
 #include "core/secret_buffer.h"
 #include "core/secure_memory.h"
-#include "platform/page_prefault.h"
 #include "vault/vault_records_json.h"
 
 namespace kelvora::vault {
@@ -20,36 +16,6 @@ namespace {
 constexpr std::string_view kCutMark = "},{\"";
 // A lower bound on the bytes of one entry, for the parts' capacity hints (as the whole list's).
 constexpr std::size_t kEntryBytesHint = 128;
-
-// The bytes of one entry in a typical vault's payload: the share of a part's room worth faulting
-// in ahead.
-constexpr std::size_t kTypicalEntryBytes = 320;
-// The largest part given a worker and a room ahead. A larger list is read by threads started when
-// it is read, as without workers: a room reserved whole would be mostly unused by a list padded or
-// made of large entries, and then wiped over its whole capacity at release; and there the thread
-// starts and faults are a small share of the reading.
-constexpr std::size_t kMostRoomPartBytes = std::size_t{2} << 20;
-
-// A part's room: its entries list and packed texts, reserved as read_part reserves them.
-void reserve_part(std::size_t part_bytes, std::vector<Entry>& entries, PackedEntryTexts& texts) {
-  try {
-    entries.reserve(part_bytes / kEntryBytesHint);
-    texts.entries.reserve(part_bytes / kEntryBytesHint);
-    texts.bytes.reserve(part_bytes);
-  } catch (const std::bad_alloc&) {
-    // Only a hint.
-  }
-}
-
-// The share of a part's room a typical vault's entries fill, faulted in.
-void prefault_part(std::size_t part_bytes, std::vector<Entry>& entries, PackedEntryTexts& texts) {
-  const std::size_t typical = part_bytes / kTypicalEntryBytes;
-  platform::prefault_pages(entries.data(), std::min(entries.capacity(), typical) * sizeof(Entry));
-  platform::prefault_pages(texts.entries.data(), std::min(texts.entries.capacity(), typical) *
-                                                     sizeof(PackedEntryTexts::Spans));
-  // About half of an entry's bytes are its texts; the rest is keys, UUIDs and times.
-  platform::prefault_pages(texts.bytes.data(), std::min(texts.bytes.capacity(), part_bytes / 2));
-}
 
 // What one part read: its entries and where it stopped. `next` is the part whose first byte is
 // where this one's last entry ended, or the number of parts when this one reached the ']'.
@@ -85,7 +51,15 @@ void read_part(const json::Reader& opened, const std::vector<std::size_t>& cuts,
   json::Reader reader = k == 0 ? opened : opened.resumed_at(cuts[k]);
   const std::size_t parts = cuts.size();
   SecretText scratch;
-  if (k != 0) reserve_part(part_bytes, out.entries, out.texts);
+  try {
+    if (k != 0) {
+      out.entries.reserve(part_bytes / kEntryBytesHint);
+      out.texts.entries.reserve(part_bytes / kEntryBytesHint);
+      out.texts.bytes.reserve(part_bytes);
+    }
+  } catch (const std::bad_alloc&) {
+    // Only a hint.
+  }
   std::size_t target = k + 1;
   while (true) {
     // A cut passed inside an entry was no entry boundary: that part is read by this one.
@@ -125,88 +99,8 @@ void read_part_guarded(const json::Reader& opened, const std::vector<std::size_t
 
 }  // namespace
 
-// One waiting thread and its part's room. `job` and the flags are guarded by `mutex`; the room
-// is the thread's own until its job hands it to the part.
-struct EntryPartWorkers::Worker {
-  // Reads one part, given the worker's room; `context` outlives the job.
-  struct Job {
-    void (*read)(void* context, std::vector<Entry>& room, PackedEntryTexts& texts) noexcept;
-    void* context;
-  };
-
-  std::mutex mutex;
-  std::condition_variable changed;
-  Job job{};
-  bool posted = false;
-  bool done = false;
-  bool stopping = false;
-  std::vector<Entry> entries;
-  PackedEntryTexts texts;
-  std::thread thread;
-
-  void run(std::size_t part_bytes) noexcept {
-    reserve_part(part_bytes, entries, texts);
-    prefault_part(part_bytes, entries, texts);
-    // Faults in the stack the part's reading will use (and clears it, as after the job).
-    scrub_stack();
-    std::unique_lock<std::mutex> hold(mutex);
-    changed.wait(hold, [&] { return stopping || posted; });
-    if (!posted) return;
-    hold.unlock();
-    job.read(job.context, entries, texts);
-    scrub_stack();
-    hold.lock();
-    done = true;
-    changed.notify_all();
-  }
-
-  void post(Job part_job) noexcept {
-    {
-      std::lock_guard<std::mutex> hold(mutex);
-      job = part_job;
-      posted = true;
-    }
-    changed.notify_all();
-  }
-
-  void wait_done() {
-    std::unique_lock<std::mutex> hold(mutex);
-    changed.wait(hold, [&] { return done; });
-  }
-};
-
-EntryPartWorkers::EntryPartWorkers(std::size_t text_size, const EntrySplit& split) : split_(split) {
-  const std::size_t parts =
-      std::min(split.parts, text_size / std::max<std::size_t>(split.min_part_bytes, 1));
-  if (parts < 2) return;
-  const std::size_t part_bytes = text_size / parts;
-  if (part_bytes > kMostRoomPartBytes) return;
-  try {
-    workers_.reserve(parts - 1);
-    for (std::size_t k = 1; k < parts; ++k) {
-      auto worker = std::make_unique<Worker>();
-      Worker* const slot = worker.get();
-      worker->thread = std::thread([slot, part_bytes] { slot->run(part_bytes); });
-      workers_.push_back(std::move(worker));
-    }
-  } catch (const std::exception&) {
-    // Fewer workers (or none): the parts without one get a thread of their own when read.
-  }
-}
-
-EntryPartWorkers::~EntryPartWorkers() {
-  for (const auto& worker : workers_) {
-    {
-      std::lock_guard<std::mutex> hold(worker->mutex);
-      worker->stopping = true;
-    }
-    worker->changed.notify_all();
-    worker->thread.join();
-  }
-}
-
 std::size_t read_entries_in_parts(json::Reader& reader, std::vector<Entry>& entries,
-                                  const EntrySplit& split, EntryPartWorkers* workers) {
+                                  const EntrySplit& split) {
   if (!entries.empty()) return 0;
   const std::string_view text = reader.text();
   const std::vector<std::size_t> cuts = find_cuts(text, reader.offset(), split);
@@ -218,55 +112,23 @@ std::size_t read_entries_in_parts(json::Reader& reader, std::vector<Entry>& entr
   // are moved in after it.
   read[0].entries = std::move(entries);
   const std::size_t part_bytes = (text.size() - reader.offset()) / parts;
-  // Workers started ahead take the first parts after part 0, each with the room it made.
-  std::vector<EntryPartWorkers::Worker*> ready;
-  if (workers != nullptr && !workers->used_) {
-    workers->used_ = true;
-    for (std::size_t i = 0; i < workers->workers_.size() && i + 1 < parts; ++i) {
-      ready.push_back(workers->workers_[i].get());
-    }
-  }
-  struct ReadyPart {
-    const json::Reader* opened;
-    const std::vector<std::size_t>* cuts;
-    std::size_t k;
-    std::size_t part_bytes;
-    Part* out;
-  };
-  std::vector<ReadyPart> ready_parts;
-  ready_parts.reserve(ready.size());
-  const auto read_ready = [](void* context, std::vector<Entry>& room,
-                             PackedEntryTexts& texts) noexcept {
-    const auto& part = *static_cast<const ReadyPart*>(context);
-    part.out->entries = std::move(room);
-    part.out->texts = std::move(texts);
-    read_part_guarded(*part.opened, *part.cuts, part.k, part.part_bytes, *part.out);
-  };
   {
-    std::vector<std::jthread> started;
-    started.reserve(parts - 1);
+    std::vector<std::jthread> workers;
+    workers.reserve(parts - 1);
     for (std::size_t k = 1; k < parts; ++k) {
-      if (k <= ready.size()) {
-        ready_parts.push_back(ReadyPart{&reader, &cuts, k, part_bytes, &read[k]});
-        ready[k - 1]->post({read_ready, &ready_parts.back()});
-        continue;
-      }
       try {
-        started.emplace_back([&, k] {
+        workers.emplace_back([&, k] {
           read_part_guarded(reader, cuts, k, part_bytes, read[k]);
           // The decoded texts passed through this thread's frames; its stack may be kept for
           // the next thread.
           scrub_stack();
         });
-      } catch (const std::exception&) {
-        // No thread (or no memory for one). Nothing may escape here: the workers posted above
-        // read into `read` until they are waited for below.
+      } catch (const std::system_error&) {
         read_part_guarded(reader, cuts, k, part_bytes, read[k]);
       }
     }
     read_part_guarded(reader, cuts, 0, part_bytes, read[0]);
-    for (EntryPartWorkers::Worker* worker : ready) worker->wait_done();
-  }  // the others joined here
+  }  // joined here
 
   // The chain of parts each of which began where a part read from a known place ended.
   entries = std::move(read[0].entries);

@@ -100,15 +100,11 @@ Result<OpenedVault> open_vault_image(SecretBytes& image, DerivedKeys& keys,
   KELVORA_TRY_ASSIGN(ParsedVaultFile parsed, parse_vault_file(image.span()));
   // Made while the key may still be in derivation: after it, the records' first touches of
   // fresh memory would be on the way to the opened vault.
-  const std::size_t text_size = sealed_text_size(parsed.payload.size());
-  std::vector<Entry> room = entries_room(text_size);
-  // The entries' part readers start and fault in their rooms while the key is derived too.
-  EntryPartWorkers part_workers(text_size, EntrySplit::with_ready_workers());
+  std::vector<Entry> room = entries_room(sealed_text_size(parsed.payload.size()));
   KELVORA_TRY_ASSIGN(const Key32* key, keys.key_for(parsed, password, keyfile_path));
-  KELVORA_TRY_ASSIGN(
-      VaultData data,
-      decrypt_vault_data_in_place(writable_payload(image, parsed), parsed.header_bytes,
-                                  parsed.params.nonce, *key, std::move(room), &part_workers));
+  KELVORA_TRY_ASSIGN(VaultData data, decrypt_vault_data_in_place(
+                                         writable_payload(image, parsed), parsed.header_bytes,
+                                         parsed.params.nonce, *key, std::move(room)));
   return OpenedVault{std::move(parsed.header), key->clone(), std::move(data)};
 }
 

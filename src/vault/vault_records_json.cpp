@@ -187,9 +187,8 @@ void reserve_entries(std::vector<Entry>& entries, std::size_t text_size) {
 // the reader and builds nothing.
 class KeptRecords {
  public:
-  KeptRecords(VaultData& data, std::size_t text_size, const EntrySplit& split,
-              EntryPartWorkers* workers)
-      : data_(data), split_(split), workers_(workers) {
+  KeptRecords(VaultData& data, std::size_t text_size, const EntrySplit& split)
+      : data_(data), split_(split) {
     reserve_entries(data_.entries, text_size);
   }
   static constexpr Texts kTexts = Texts::Keep;
@@ -200,7 +199,7 @@ class KeptRecords {
   // The whole entries list read in parts, with `reader` left before its ']'; false when it is
   // to be read in one pass (nothing read yet).
   bool read_entries_in_parts(json::Reader& reader) {
-    parts_read_ = vault::read_entries_in_parts(reader, data_.entries, split_, workers_);
+    parts_read_ = vault::read_entries_in_parts(reader, data_.entries, split_);
     return parts_read_ != 0;
   }
   std::size_t parts_read() const { return parts_read_; }
@@ -208,7 +207,6 @@ class KeptRecords {
  private:
   VaultData& data_;
   const EntrySplit& split_;
-  EntryPartWorkers* workers_;
   std::size_t parts_read_ = 0;
 };
 
@@ -346,12 +344,11 @@ std::vector<Entry> entries_room(std::size_t text_size) {
 }
 
 Result<VaultData> read_vault_data_json(std::string_view text, std::vector<Entry> room,
-                                       const EntrySplit& split, std::size_t* parts_read,
-                                       EntryPartWorkers* workers) {
+                                       const EntrySplit& split, std::size_t* parts_read) {
   VaultData data;
   room.clear();
   data.entries = std::move(room);
-  KeptRecords records(data, text.size(), workers != nullptr ? workers->split() : split, workers);
+  KeptRecords records(data, text.size(), split);
   Result<void> read = read_vault_records(text, records);
   if (parts_read != nullptr) *parts_read = records.parts_read();
   KELVORA_TRY(std::move(read));

@@ -36,12 +36,10 @@ Result<VaultData> read_vault_data_json(std::string_view text, const EntrySplit& 
 // (while its key is derived): the list reserved as the reader reserves it, and the part of it a
 // typical vault's entries fill faulted in, so that the reading takes no page faults for them.
 std::vector<Entry> entries_room(std::size_t text_size);
-// read_vault_data_json, its entries read into `room` (from entries_room; emptied first). With
-// `workers` (started for this text), the list is cut as they say and its parts read by them.
+// read_vault_data_json, its entries read into `room` (from entries_room; emptied first).
 Result<VaultData> read_vault_data_json(std::string_view text, std::vector<Entry> room,
                                        const EntrySplit& split = EntrySplit{},
-                                       std::size_t* parts_read = nullptr,
-                                       EntryPartWorkers* workers = nullptr);
+                                       std::size_t* parts_read = nullptr);
 
 // What a payload check leaves for the rules that follow the reading: the schema version, the
 // vault's own envelope, and the failure of the first entry envelope that `check` refused.

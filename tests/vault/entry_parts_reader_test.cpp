@@ -111,33 +111,6 @@ TEST(EntryPartsReader, SmallTextsAndChecksAreReadInOnePass) {
   EXPECT_GE(used, 2u);
 }
 
-// Threads started before the text is known (as an unlock starts them while its key is derived)
-// read the parts after the first, cut as they were started for, into the rooms they made: the
-// records are those of one pass. Workers are used once (a second reading starts threads of its
-// own), and workers that never get a part stop when released.
-TEST(EntryPartsReader, WorkersStartedAheadReadWhatOnePassReads) {
-  for (const std::size_t entries : {40, 2}) {
-    const std::string text = vault_text(entries);
-    const std::string expected = one_pass(text);
-    ASSERT_EQ(expected.rfind("error", 0), std::string::npos) << expected;
-    EntryPartWorkers workers(text.size(), EntrySplit{4, 1});
-    EXPECT_EQ(workers.count(), 3u);
-    for (int reading = 0; reading < 2; ++reading) {
-      std::size_t used = 0;
-      // The split passed would read in one pass; the workers' split holds.
-      EXPECT_EQ(
-          outcome(read_vault_data_json(text, {}, EntrySplit{4, text.size()}, &used, &workers)),
-          expected)
-          << entries << " entries, reading " << reading;
-      EXPECT_GE(used, 2u) << entries << " entries, reading " << reading;
-    }
-  }
-  EXPECT_EQ(EntryPartWorkers(4000, EntrySplit{4, 2001}).count(), 0u);
-  EXPECT_EQ(EntryPartWorkers(4000, EntrySplit{4, 1000}).count(), 3u);
-  EXPECT_EQ(EntryPartWorkers(4000, EntrySplit{4, 1500}).count(), 1u);
-  EXPECT_EQ(EntryPartWorkers(std::size_t{12} << 20, EntrySplit{4, 1}).count(), 0u);
-}
-
 // Every error, in the middle of a part and at and around each cut, comes out with the message
 // and position of the one-pass reading.
 TEST(EntryPartsReader, ErrorsAnywhereAreThoseOfOnePass) {
@@ -167,10 +140,6 @@ TEST(EntryPartsReader, ErrorsAnywhereAreThoseOfOnePass) {
             << parts << " parts, byte " << at << " of:\n"
             << text;
       }
-      EntryPartWorkers workers(text.size(), EntrySplit{3, 1});
-      ASSERT_EQ(outcome(read_vault_data_json(text, {}, EntrySplit{}, nullptr, &workers)), expected)
-          << "parts read by workers started ahead, byte " << at << " of:\n"
-          << text;
     }
   }
   // The table holds errors of many kinds, not only texts that read.
