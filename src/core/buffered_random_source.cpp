@@ -7,6 +7,19 @@
 
 namespace kelvora {
 
+namespace {
+
+// Hands out `n` bytes of the block from `position` to `to` and wipes them there: no byte is
+// handed out twice.
+void hand_out(std::span<std::uint8_t> block, std::size_t& position, std::uint8_t* to,
+              std::size_t n) {
+  std::memcpy(to, block.data() + position, n);
+  secure_zero(block.data() + position, n);
+  position += n;
+}
+
+}  // namespace
+
 BufferedRandomSource::~BufferedRandomSource() {
   secure_zero(block_.data(), block_.size());
 }
@@ -16,9 +29,7 @@ Result<void> BufferedRandomSource::fill(std::span<std::uint8_t> out) {
   if (out.size() >= kBlockBytes) return source_.fill(out);
   // The usual draw (an identifier) lies within what the block still holds.
   if (out.size() <= kBlockBytes - position_) {
-    std::memcpy(out.data(), block_.data() + position_, out.size());
-    secure_zero(block_.data() + position_, out.size());
-    position_ += out.size();
+    hand_out(block_, position_, out.data(), out.size());
     return success();
   }
   std::size_t done = 0;
@@ -28,9 +39,7 @@ Result<void> BufferedRandomSource::fill(std::span<std::uint8_t> out) {
       position_ = 0;
     }
     const std::size_t n = std::min(out.size() - done, kBlockBytes - position_);
-    std::memcpy(out.data() + done, block_.data() + position_, n);
-    secure_zero(block_.data() + position_, n);
-    position_ += n;
+    hand_out(block_, position_, out.data() + done, n);
     done += n;
   }
   return success();
