@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
@@ -163,55 +164,235 @@ class ListLock {
   std::atomic<bool> held_{false};
 };
 
-// A free block holds only the link to the next free block of its class; the rest is zero.
+// A free block holds only its links; the rest is zero. `next` chains the blocks of one list;
+// `next_batch` is set only in the first block of a batch on the shared lists, and chains the
+// batches. Every class's blocks are at least 16 bytes, so both links fit in each.
 struct FreeBlock {
   FreeBlock* next;
+  FreeBlock* next_batch;
+};
+static_assert(sizeof(FreeBlock) <= kSmallestBlock);
+
+// How many blocks a thread takes from, or hands back to, the shared lists at once. Texts come
+// and go by the hundred thousand and the record readers take them on several threads at once:
+// one lock per block would have them mostly waiting for each other.
+constexpr std::size_t kBatchBlocks = 32;
+// The most bytes of fresh chunk room one take gives a thread (at least one block).
+constexpr std::size_t kRunBytes = 16 * 1024;
+
+std::size_t run_bytes(std::size_t size_class) {
+  const std::size_t bytes = class_bytes(size_class);
+  return std::max(bytes, std::min(kBatchBlocks * bytes, kRunBytes));
+}
+
+FreeBlock* link_of(FreeBlock* block) noexcept {
+  KELVORA_UNPOISON(block, sizeof(FreeBlock));
+  FreeBlock* const next = block->next;
+  KELVORA_POISON(block, sizeof(FreeBlock));
+  return next;
+}
+
+// What a thread takes from the shared lists: a chain of free blocks, or fresh room in a chunk.
+struct Refill {
+  FreeBlock* blocks = nullptr;
+  std::size_t count = 0;
+  unsigned char* run = nullptr;
+  std::size_t run_bytes = 0;
 };
 
+// The blocks no thread holds. Released blocks come back in batches of kBatchBlocks (and, from a
+// thread that ends, as loose blocks), so that a take or a give back holds the lock for a few
+// instructions whatever the batch's size.
 class SmallBlocks {
  public:
-  void* take(std::size_t size_class) {
+  Refill take(std::size_t size_class) {
     std::lock_guard<ListLock> hold(lock_);
-    if (FreeBlock* block = free_[size_class]) {
-      KELVORA_UNPOISON(block, sizeof(FreeBlock));
-      FreeBlock* const next = block->next;
-      free_[size_class] = next;
-      block->next = nullptr;
-      // The next take of this class reads that block's link: a released block is usually out
-      // of the caches, and each take would otherwise wait for the one before it.
-      if (next != nullptr) __builtin_prefetch(next, 1);
-      return block;
+    if (FreeBlock* batch = batches_[size_class]) {
+      KELVORA_UNPOISON(batch, sizeof(FreeBlock));
+      batches_[size_class] = batch->next_batch;
+      batch->next_batch = nullptr;
+      KELVORA_POISON(batch, sizeof(FreeBlock));
+      return {batch, kBatchBlocks, nullptr, 0};
     }
-    return carve(class_bytes(size_class));
-  }
-
-  void give_back(void* block, std::size_t size_class) noexcept {
-    auto* free_block = static_cast<FreeBlock*>(block);
-    std::lock_guard<ListLock> hold(lock_);
-    free_block->next = free_[size_class];
-    free_[size_class] = free_block;
-    KELVORA_POISON(block, class_bytes(size_class));
-  }
-
- private:
-  void* carve(std::size_t bytes) {
+    if (FreeBlock* loose = loose_[size_class]) {
+      // Only after a thread ended with blocks in hand: up to a batch of them.
+      FreeBlock* last = loose;
+      std::size_t count = 1;
+      for (FreeBlock* next = link_of(last); next != nullptr && count < kBatchBlocks;
+           next = link_of(last)) {
+        last = next;
+        ++count;
+      }
+      KELVORA_UNPOISON(last, sizeof(FreeBlock));
+      loose_[size_class] = last->next;
+      last->next = nullptr;
+      KELVORA_POISON(last, sizeof(FreeBlock));
+      return {loose, count, nullptr, 0};
+    }
+    const std::size_t bytes = class_bytes(size_class);
     if (chunk_left_ < bytes) {
       // The rest of the old chunk stays unused: at most a block's size short of a chunk.
       chunk_next_ = static_cast<unsigned char*>(map_secret_pages(SECRET_ARENA_CHUNK_BYTES));
       chunk_left_ = SECRET_ARENA_CHUNK_BYTES;
       KELVORA_POISON(chunk_next_, chunk_left_);
     }
-    void* block = chunk_next_;
-    chunk_next_ += bytes;
-    chunk_left_ -= bytes;
-    return block;
+    const std::size_t run = std::min(run_bytes(size_class), chunk_left_ / bytes * bytes);
+    unsigned char* const begin = chunk_next_;
+    chunk_next_ += run;
+    chunk_left_ -= run;
+    return {nullptr, 0, begin, run};
   }
 
+  // A chain of exactly kBatchBlocks blocks, linked through `next`.
+  void give_batch(FreeBlock* first, std::size_t size_class) noexcept {
+    std::lock_guard<ListLock> hold(lock_);
+    KELVORA_UNPOISON(first, sizeof(FreeBlock));
+    first->next_batch = batches_[size_class];
+    KELVORA_POISON(first, sizeof(FreeBlock));
+    batches_[size_class] = first;
+  }
+
+  // A chain of any length from `first` to `last`.
+  void give_loose(FreeBlock* first, FreeBlock* last, std::size_t size_class) noexcept {
+    std::lock_guard<ListLock> hold(lock_);
+    KELVORA_UNPOISON(last, sizeof(FreeBlock));
+    last->next = loose_[size_class];
+    KELVORA_POISON(last, sizeof(FreeBlock));
+    loose_[size_class] = first;
+  }
+
+ private:
   ListLock lock_;
-  std::array<FreeBlock*, kClassCount> free_{};
+  std::array<FreeBlock*, kClassCount> batches_{};
+  std::array<FreeBlock*, kClassCount> loose_{};
   unsigned char* chunk_next_ = nullptr;
   std::size_t chunk_left_ = 0;
 };
+
+// Never destroyed, so blocks released by other static objects at exit still find them.
+SmallBlocks& small_blocks() {
+  static SmallBlocks* const blocks = new SmallBlocks();
+  return *blocks;
+}
+
+// The blocks one thread holds: the ones it released last come out first (still in its caches),
+// and each class keeps at most two batches, handing the older one back when it would hold more.
+// Plain data, so that it stays usable in the thread's last destructors after its blocks went
+// back; `closed` sends those straight to the shared lists.
+struct ThreadBlocks {
+  struct Class {
+    FreeBlock* head = nullptr;
+    std::size_t count = 0;
+    unsigned char* run = nullptr;  // fresh room not yet handed out
+    std::size_t run_left = 0;
+  };
+  std::array<Class, kClassCount> classes{};
+  bool registered = false;
+  bool closed = false;
+
+  void* take(std::size_t size_class) {
+    Class& held = classes[size_class];
+    if (held.head == nullptr && held.run_left == 0) refill(size_class);
+    void* block = pop(held, size_class);
+    // Once the thread's blocks went back it keeps none: the rest of the refill goes back too.
+    if (closed) hand_back_all();
+    return block;
+  }
+
+  void give_back(void* released, std::size_t size_class) noexcept {
+    auto* block = static_cast<FreeBlock*>(released);
+    if (closed) {
+      block->next = nullptr;
+      KELVORA_POISON(block, class_bytes(size_class));
+      small_blocks().give_loose(block, block, size_class);
+      return;
+    }
+    Class& held = classes[size_class];
+    block->next = held.head;
+    KELVORA_POISON(block, class_bytes(size_class));
+    held.head = block;
+    if (++held.count < 2 * kBatchBlocks) return;
+    // The older batch goes: the blocks after the first kBatchBlocks.
+    FreeBlock* last_kept = held.head;
+    for (std::size_t i = 1; i < kBatchBlocks; ++i) last_kept = link_of(last_kept);
+    KELVORA_UNPOISON(last_kept, sizeof(FreeBlock));
+    FreeBlock* const older = last_kept->next;
+    last_kept->next = nullptr;
+    KELVORA_POISON(last_kept, sizeof(FreeBlock));
+    held.count = kBatchBlocks;
+    small_blocks().give_batch(older, size_class);
+  }
+
+  // Everything held goes back to the shared lists, the fresh room linked up as free blocks.
+  void hand_back_all() noexcept {
+    for (std::size_t size_class = 0; size_class < kClassCount; ++size_class) {
+      Class& held = classes[size_class];
+      const std::size_t bytes = class_bytes(size_class);
+      for (; held.run_left != 0; held.run += bytes, held.run_left -= bytes) {
+        auto* block = reinterpret_cast<FreeBlock*>(held.run);
+        KELVORA_UNPOISON(block, sizeof(FreeBlock));
+        block->next = held.head;
+        KELVORA_POISON(block, sizeof(FreeBlock));
+        held.head = block;
+      }
+      if (held.head == nullptr) continue;
+      FreeBlock* last = held.head;
+      for (FreeBlock* next = link_of(last); next != nullptr; next = link_of(last)) last = next;
+      small_blocks().give_loose(held.head, last, size_class);
+      held = Class{};
+    }
+  }
+
+ private:
+  static void* pop(Class& held, std::size_t size_class) {
+    if (FreeBlock* block = held.head) {
+      KELVORA_UNPOISON(block, sizeof(FreeBlock));
+      FreeBlock* const next = block->next;
+      block->next = nullptr;
+      held.head = next;
+      --held.count;
+      // The next take of this class reads that block's link: a released block is usually out
+      // of the caches, and each take would otherwise wait for the one before it.
+      if (next != nullptr) __builtin_prefetch(next, 1);
+      return block;
+    }
+    void* block = held.run;
+    const std::size_t bytes = class_bytes(size_class);
+    held.run += bytes;
+    held.run_left -= bytes;
+    return block;
+  }
+
+  void refill(std::size_t size_class) {
+    ensure_registered();
+    const Refill refill = small_blocks().take(size_class);
+    Class& held = classes[size_class];
+    held.head = refill.blocks;
+    held.count = refill.count;
+    held.run = refill.run;
+    held.run_left = refill.run_bytes;
+  }
+
+  void ensure_registered() noexcept;
+};
+
+thread_local ThreadBlocks t_blocks;
+
+// Its destructor, registered at a thread's first take, hands the thread's blocks back when the
+// thread ends.
+struct ThreadBlocksOwner {
+  ~ThreadBlocksOwner() {
+    t_blocks.hand_back_all();
+    t_blocks.closed = true;
+  }
+};
+
+void ThreadBlocks::ensure_registered() noexcept {
+  if (registered) return;
+  registered = true;
+  thread_local ThreadBlocksOwner owner;
+  (void)owner;
+}
 
 // Large blocks have a mapping each. A released one is kept mapped, all zero, for the next
 // block that fits it: a file-sized buffer (a save's plaintext, an unlock's image) is needed
@@ -340,12 +521,6 @@ class LargeBlocks {
   std::size_t kept_count_ = 0;
 };
 
-// Never destroyed, so blocks released by other static objects at exit still find them.
-SmallBlocks& small_blocks() {
-  static SmallBlocks* const blocks = new SmallBlocks();
-  return *blocks;
-}
-
 LargeBlocks& large_blocks() {
   static LargeBlocks* const blocks = new LargeBlocks();
   return *blocks;
@@ -363,7 +538,7 @@ void* secret_arena_allocate(std::size_t capacity) {
     return block;
   }
   const std::size_t size_class = class_of(capacity);
-  void* block = small_blocks().take(size_class);
+  void* block = t_blocks.take(size_class);
   // Only the caller's capacity is usable, so a write past it is reported too.
   KELVORA_POISON(block, class_bytes(size_class));
   KELVORA_UNPOISON(block, capacity);
@@ -381,7 +556,7 @@ void secret_arena_release(void* block, std::size_t capacity) noexcept {
   // The free-list link may lie beyond a capacity under 8 bytes.
   const std::size_t size_class = class_of(capacity);
   KELVORA_UNPOISON(block, class_bytes(size_class));
-  small_blocks().give_back(block, size_class);
+  t_blocks.give_back(block, size_class);
 }
 
 void* secret_arena_grow(void* block, std::size_t capacity, std::size_t new_capacity) noexcept {

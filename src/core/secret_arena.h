@@ -9,7 +9,10 @@ namespace kelvora {
 // Locking and the dump flag are set once per mapping, never per block: a lock does not nest
 // (unlocking one block would unlock the page it shares with others), and per-block flags would
 // split the mappings beyond the kernel's map count. Small blocks come from size classes carved
-// out of 1 MiB chunks and are reused through free lists; larger blocks get their own mapping
+// out of 1 MiB chunks and are reused through free lists: each thread keeps a few of each class
+// for itself and takes or hands back whole batches under the shared lock (all it holds when it
+// ends), so threads reading records side by side do not wait for each other at every text.
+// Larger blocks get their own mapping
 // (from 2 MiB on, starting on a huge-page boundary and advised to use huge pages), and the few
 // largest released ones are kept (zero, unlocked) for the next block they fit.
 // Safe to use from any thread.

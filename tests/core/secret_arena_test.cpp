@@ -377,6 +377,39 @@ TEST(SecretArenaTest, ThreadsAllocatingAtOnceNeverShareABlock) {
   EXPECT_EQ(failures, std::vector<int>(4, 0));
 }
 
+// Each thread serves its small blocks from blocks of its own and hands them back in batches,
+// and all it still holds when it ends: released on one thread, every block is handed out again
+// on another, and none twice.
+TEST(SecretArenaTest, BlocksAThreadReleasedAreHandedOutOnAnotherAfterItEnds) {
+  // A size class no other test here uses, and more blocks than a thread keeps for itself.
+  constexpr std::size_t kCapacity = 12000;
+  constexpr std::size_t kCount = 150;
+  std::vector<void*> released;
+  std::thread([&] {
+    for (std::size_t i = 0; i < kCount; ++i) released.push_back(secret_allocate(kCapacity));
+    for (void* block : released) {
+      std::memset(block, 0x6b, kCapacity);
+      secure_zero(block, kCapacity);
+      secret_release(block, kCapacity);
+    }
+  }).join();
+  std::vector<void*> taken;
+  std::thread([&] {
+    for (std::size_t i = 0; i < kCount; ++i) taken.push_back(secret_allocate(kCapacity));
+  }).join();
+  std::vector<void*> sorted_released = released;
+  std::vector<void*> sorted_taken = taken;
+  std::sort(sorted_released.begin(), sorted_released.end());
+  std::sort(sorted_taken.begin(), sorted_taken.end());
+  EXPECT_EQ(std::adjacent_find(sorted_taken.begin(), sorted_taken.end()), sorted_taken.end());
+  EXPECT_EQ(sorted_taken, sorted_released);
+  for (void* block : taken) {
+    const auto* bytes = static_cast<const unsigned char*>(block);
+    EXPECT_EQ(std::count(bytes, bytes + kCapacity, 0), static_cast<long>(kCapacity));
+    secret_release(block, kCapacity);
+  }
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 // Arena memory is not the sanitizer's heap: released blocks are poisoned by hand.
 TEST(SecretArenaDeathTest, TheSanitizerReportsAReadOfAReleasedBlock) {
