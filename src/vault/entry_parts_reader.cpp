@@ -1,6 +1,9 @@
 #include "vault/entry_parts_reader.h"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -21,7 +24,6 @@ constexpr std::size_t kEntryBytesHint = 128;
 // where this one's last entry ended, or the number of parts when this one reached the ']'.
 struct Part {
   std::vector<Entry> entries;
-  PackedEntryTexts texts;              // the entries' texts, for every part but the first
   std::optional<json::Reader> at_end;  // the reader before ']', for the part that reached it
   std::size_t next = 0;
   bool ok = false;
@@ -33,7 +35,8 @@ std::vector<std::size_t> find_cuts(std::string_view text, std::size_t from,
                                    const EntrySplit& split) {
   std::vector<std::size_t> cuts{from};
   const std::size_t rest = text.size() - from;
-  std::size_t parts = std::min(split.parts, rest / std::max<std::size_t>(split.min_part_bytes, 1));
+  const std::size_t wanted = split.parts != 0 ? split.parts : default_entry_parts();
+  std::size_t parts = std::min(wanted, rest / std::max<std::size_t>(split.min_part_bytes, 1));
   if (parts < 2) return cuts;
   std::size_t searched = from;
   for (std::size_t k = 1; k < parts; ++k) {
@@ -52,11 +55,7 @@ void read_part(const json::Reader& opened, const std::vector<std::size_t>& cuts,
   const std::size_t parts = cuts.size();
   SecretText scratch;
   try {
-    if (k != 0) {
-      out.entries.reserve(part_bytes / kEntryBytesHint);
-      out.texts.entries.reserve(part_bytes / kEntryBytesHint);
-      out.texts.bytes.reserve(part_bytes);
-    }
+    if (k != 0) out.entries.reserve(part_bytes / kEntryBytesHint);
   } catch (const std::bad_alloc&) {
     // Only a hint.
   }
@@ -77,13 +76,8 @@ void read_part(const json::Reader& opened, const std::vector<std::size_t>& cuts,
       out.ok = true;
       return;
     }
-    Entry& entry = out.entries.emplace_back();
-    // The first part runs on the calling thread and keeps its texts as it reads them; the others
-    // pack theirs into one buffer each: the secret arena's small blocks are served under one
-    // lock, and threads taking them by the thousand mostly wait for each other.
-    const Result<void> read = k == 0 ? read_entry_json(reader, scratch, entry)
-                                     : read_entry_json_packed(reader, scratch, out.texts, entry);
-    if (!read.ok()) return;
+    // Each thread takes its texts' secret blocks from blocks of its own (see secret_arena.h).
+    if (!read_entry_json(reader, scratch, out.entries.emplace_back()).ok()) return;
   }
 }
 
@@ -98,6 +92,13 @@ void read_part_guarded(const json::Reader& opened, const std::vector<std::size_t
 }
 
 }  // namespace
+
+std::size_t default_entry_parts() {
+  cpu_set_t usable;
+  CPU_ZERO(&usable);
+  const int cores = sched_getaffinity(0, sizeof usable, &usable) == 0 ? CPU_COUNT(&usable) : 1;
+  return std::clamp<std::size_t>(static_cast<std::size_t>(cores), 1, kMostDefaultParts);
+}
 
 std::size_t read_entries_in_parts(json::Reader& reader, std::vector<Entry>& entries,
                                   const EntrySplit& split) {
@@ -153,12 +154,9 @@ std::size_t read_entries_in_parts(json::Reader& reader, std::vector<Entry>& entr
   const json::Reader at_end = *read[last].at_end;
   for (std::size_t k = read[0].next; k < parts;) {
     Part& part = read[k];
-    for (std::size_t i = 0; i < part.entries.size(); ++i) {
-      Entry& entry = entries.emplace_back(std::move(part.entries[i]));
-      unpack_entry_texts(part.texts, i, entry);
-    }
+    std::move(part.entries.begin(), part.entries.end(), std::back_inserter(entries));
     k = part.next;
-    part = Part{};  // released (and its texts wiped) as soon as moved
+    part = Part{};  // released as soon as moved
   }
   reader = at_end;
   return used;

@@ -10,14 +10,16 @@ namespace kelvora::vault {
 
 // How a large entries list is read: cut where one entry object ends and the next begins, the
 // parts read side by side on threads of their own. The default suits an unlock, which reads the
-// records on a machine whose cores the key derivation has just left idle. Below two parts of
-// `min_part_bytes` the list is read in one pass: the parts' own storage faults in fresh at every
-// unlock and their threads start afresh, which costs more than a 10,000-entry list (3.6 MB) takes
-// to read in one pass into the room made for it during the key derivation.
+// records on a machine whose cores the key derivation has just left idle: one part per core the
+// process may run on (at most kMostDefaultParts), none under `min_part_bytes`, so that a list of
+// a few hundred entries, which takes less time to read than threads take to start, is read in
+// one pass.
+inline constexpr std::size_t kMostDefaultParts = 8;
 struct EntrySplit {
-  std::size_t parts = 4;
-  std::size_t min_part_bytes = std::size_t{2} << 20;
+  std::size_t parts = 0;  // 0: default_entry_parts()
+  std::size_t min_part_bytes = std::size_t{256} << 10;
 };
+std::size_t default_entry_parts();
 
 // Reads the elements of the entries array that `reader` has just opened (its '[' consumed) in
 // up to `split.parts` parts. Each cut is a guess from a byte scan (`},{"`); a part's entries are

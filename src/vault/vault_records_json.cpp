@@ -55,23 +55,14 @@ void trim_scratch(SecretText& scratch) {
   if (scratch.capacity() > kKeptScratchBytes) scratch.wipe();
 }
 
-// Whether a record reader keeps the texts it reads, only checks them, or packs them into one
-// buffer (same rules, same errors).
-enum class Texts : std::uint8_t { Check, Keep, Pack };
+// Whether a record reader keeps the texts it reads or only checks them (same rules, same errors).
+enum class Texts : std::uint8_t { Check, Keep };
 
-// The same checks and messages as json::read_text, into an existing buffer (or nowhere, or the
-// entry's text `slot` in `packed`).
-Result<void> read_text_into(json::Reader& reader, Texts texts, SecretText& out,
-                            PackedEntryTexts* packed = nullptr, std::size_t slot = 0) {
+// The same checks and messages as json::read_text, into an existing buffer (or nowhere).
+Result<void> read_text_into(json::Reader& reader, Texts texts, SecretText& out) {
   if (texts == Texts::Check) return reader.check_string();
   if (reader.peek() != json::Token::String) return reader.unexpected("a string");
-  if (texts == Texts::Keep) return reader.read_string(out);
-  const std::size_t begin = packed->bytes.size();
-  KELVORA_TRY(reader.append_string(packed->bytes));
-  PackedEntryTexts::Spans& spans = packed->entries.back();
-  spans.begin[slot] = begin;
-  spans.size[slot] = packed->bytes.size() - begin;
-  return success();
+  return reader.read_string(out);
 }
 
 // The same checks and messages as json::read_string_with.
@@ -123,30 +114,28 @@ Result<void> read_category_into(json::Reader& reader, Texts texts, SecretText& s
 
 // Reads into `out` whatever it held before: every required field is overwritten and the two
 // optional ones are reset first, so a record reused for the next entry keeps nothing of the last.
-// Texts::Check leaves the texts as they were; Texts::Pack appends them to `packed`.
-Result<void> read_entry_into(json::Reader& reader, Texts texts, SecretText& scratch, Entry& out,
-                             PackedEntryTexts* packed = nullptr) {
+// Texts::Check leaves the texts as they were.
+Result<void> read_entry_into(json::Reader& reader, Texts texts, SecretText& scratch, Entry& out) {
   out.password_changed_at.reset();
   out.extensions = ExtensionEnvelope{};
-  if (texts == Texts::Pack) packed->entries.emplace_back();
   return json::read_record(reader, kEntryShape, [&](std::size_t field) -> Result<void> {
     switch (field) {
       case 0:
         return read_uuid_into(reader, scratch, out.id);
       case 1:
-        return read_text_into(reader, texts, out.title, packed, 0);
+        return read_text_into(reader, texts, out.title);
       case 2:
-        return read_text_into(reader, texts, out.username, packed, 1);
+        return read_text_into(reader, texts, out.username);
       case 3:
-        return read_text_into(reader, texts, out.password, packed, 2);
+        return read_text_into(reader, texts, out.password);
       case 4:
-        return read_text_into(reader, texts, out.url, packed, 3);
+        return read_text_into(reader, texts, out.url);
       case 5:
-        return read_text_into(reader, texts, out.notes, packed, 4);
+        return read_text_into(reader, texts, out.notes);
       case 6:
         return read_uuid_into(reader, scratch, out.category_id);
       case 7:
-        return read_text_into(reader, texts, out.totp_secret, packed, 5);
+        return read_text_into(reader, texts, out.totp_secret);
       case 8:
         return read_time_into(reader, scratch, out.updated_at);
       case 9: {
@@ -314,21 +303,6 @@ Result<void> read_entry_json(json::Reader& reader, Entry& out) {
 
 Result<void> read_entry_json(json::Reader& reader, SecretText& scratch, Entry& out) {
   return read_entry_into(reader, Texts::Keep, scratch, out);
-}
-
-Result<void> read_entry_json_packed(json::Reader& reader, SecretText& scratch,
-                                    PackedEntryTexts& texts, Entry& out) {
-  return read_entry_into(reader, Texts::Pack, scratch, out, &texts);
-}
-
-void unpack_entry_texts(const PackedEntryTexts& texts, std::size_t index, Entry& out) {
-  const PackedEntryTexts::Spans& spans = texts.entries[index];
-  SecretText* const fields[PackedEntryTexts::kTexts] = {
-      &out.title, &out.username, &out.password, &out.url, &out.notes, &out.totp_secret};
-  const std::string_view bytes = texts.bytes.view();
-  for (std::size_t slot = 0; slot < PackedEntryTexts::kTexts; ++slot) {
-    fields[slot]->assign(bytes.substr(spans.begin[slot], spans.size[slot]));
-  }
 }
 
 // The bytes of one entry in the payload of a typical vault (a title, a user name, a password, an

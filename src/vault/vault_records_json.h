@@ -63,24 +63,6 @@ Result<void> read_entry_json(json::Reader& reader, Entry& out);
 // The same, decoding UUIDs and times through `scratch`, which a caller reading many entries keeps.
 Result<void> read_entry_json(json::Reader& reader, SecretText& scratch, Entry& out);
 
-// The texts of many entries, decoded one after another into one buffer: a reader on a thread of
-// its own then takes no secret block per text (the blocks of all threads come from one arena),
-// and the entries get their texts afterwards, on one thread.
-struct PackedEntryTexts {
-  static constexpr std::size_t kTexts = 6;  // title, username, password, url, notes, totpSecret
-  struct Spans {
-    std::array<std::size_t, kTexts> begin{};
-    std::array<std::size_t, kTexts> size{};
-  };
-  SecretText bytes;
-  std::vector<Spans> entries;
-};
-// read_entry_json with the entry's texts appended to `texts` (one more Spans) instead of put in
-// the entry; the same rules, messages and positions.
-Result<void> read_entry_json_packed(json::Reader& reader, SecretText& scratch,
-                                    PackedEntryTexts& texts, Entry& out);
-// Gives `out` the texts of entry `index` of `texts`.
-void unpack_entry_texts(const PackedEntryTexts& texts, std::size_t index, Entry& out);
 Result<void> read_extension_envelope_json(json::Reader& reader, ExtensionEnvelope& out);
 Result<void> read_versioned_extension_json(json::Reader& reader, VersionedExtension& out);
 
