@@ -35,8 +35,7 @@ std::vector<std::size_t> find_cuts(std::string_view text, std::size_t from,
                                    const EntrySplit& split) {
   std::vector<std::size_t> cuts{from};
   const std::size_t rest = text.size() - from;
-  const std::size_t wanted = split.parts != 0 ? split.parts : default_entry_parts();
-  std::size_t parts = std::min(wanted, rest / std::max<std::size_t>(split.min_part_bytes, 1));
+  const std::size_t parts = entry_parts_for(rest, split);
   if (parts < 2) return cuts;
   std::size_t searched = from;
   for (std::size_t k = 1; k < parts; ++k) {
@@ -100,11 +99,72 @@ std::size_t default_entry_parts() {
   return std::clamp<std::size_t>(static_cast<std::size_t>(cores), 1, kMostDefaultParts);
 }
 
+std::size_t entry_parts_for(std::size_t text_size, const EntrySplit& split) {
+  const std::size_t wanted = split.parts != 0 ? split.parts : default_entry_parts();
+  return std::min(wanted, text_size / std::max<std::size_t>(split.min_part_bytes, 1));
+}
+
+EntryPartReaders::EntryPartReaders(std::size_t threads) {
+  try {
+    workers_.reserve(threads);
+    for (std::size_t k = 1; k <= threads; ++k) workers_.emplace_back([this, k] { serve(k); });
+  } catch (const std::exception&) {
+    // Fewer threads: the parts beyond them are read by threads started when they are read.
+  }
+}
+
+EntryPartReaders::~EntryPartReaders() {
+  {
+    std::lock_guard hold(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+}  // joined here
+
+void EntryPartReaders::serve(std::size_t k) {
+  std::unique_lock hold(mutex_);
+  wake_.wait(hold, [&] { return job_ != nullptr || stop_; });
+  if (job_ == nullptr || k >= parts_) return;
+  const std::function<void(std::size_t)>& read_part = *job_;
+  hold.unlock();
+  read_part(k);
+  // The decoded texts passed through this thread's frames; its stack may be kept for the next
+  // thread.
+  scrub_stack();
+  hold.lock();
+  if (--running_ == 0) done_.notify_one();
+}
+
+void EntryPartReaders::read(std::size_t parts, const std::function<void(std::size_t)>& read_part) {
+  std::size_t served = 0;
+  {
+    std::lock_guard hold(mutex_);
+    // The threads serve one reading: a second one is read here, leaving theirs as it was.
+    if (job_ == nullptr) {
+      served = std::min(workers_.size(), parts == 0 ? 0 : parts - 1);
+      job_ = &read_part;
+      parts_ = parts;
+      running_ = served;
+    }
+  }
+  if (served != 0) wake_.notify_all();
+  if (parts != 0) read_part(0);
+  for (std::size_t k = served + 1; k < parts; ++k) read_part(k);
+  std::unique_lock hold(mutex_);
+  done_.wait(hold, [&] { return running_ == 0; });
+}
+
 std::size_t read_entries_in_parts(json::Reader& reader, std::vector<Entry>& entries,
                                   const EntrySplit& split) {
   if (!entries.empty()) return 0;
   const std::string_view text = reader.text();
-  const std::vector<std::size_t> cuts = find_cuts(text, reader.offset(), split);
+  // Threads started ahead read one part each: no more parts than they and the caller read.
+  EntrySplit effective = split;
+  if (split.readers != nullptr) {
+    effective.parts = std::min(entry_parts_for(text.size() - reader.offset(), split),
+                               split.readers->threads() + 1);
+  }
+  const std::vector<std::size_t> cuts = find_cuts(text, reader.offset(), effective);
   const std::size_t parts = cuts.size();
   if (parts < 2) return 0;
 
@@ -114,22 +174,13 @@ std::size_t read_entries_in_parts(json::Reader& reader, std::vector<Entry>& entr
   read[0].entries = std::move(entries);
   const std::size_t part_bytes = (text.size() - reader.offset()) / parts;
   {
-    std::vector<std::jthread> workers;
-    workers.reserve(parts - 1);
-    for (std::size_t k = 1; k < parts; ++k) {
-      try {
-        workers.emplace_back([&, k] {
-          read_part_guarded(reader, cuts, k, part_bytes, read[k]);
-          // The decoded texts passed through this thread's frames; its stack may be kept for
-          // the next thread.
-          scrub_stack();
-        });
-      } catch (const std::system_error&) {
-        read_part_guarded(reader, cuts, k, part_bytes, read[k]);
-      }
-    }
-    read_part_guarded(reader, cuts, 0, part_bytes, read[0]);
-  }  // joined here
+    // Threads started ahead, or started here for this reading.
+    std::optional<EntryPartReaders> started;
+    EntryPartReaders* readers = split.readers;
+    if (readers == nullptr) readers = &started.emplace(parts - 1);
+    readers->read(parts,
+                  [&](std::size_t k) { read_part_guarded(reader, cuts, k, part_bytes, read[k]); });
+  }
 
   // The chain of parts each of which began where a part read from a known place ended.
   entries = std::move(read[0].entries);

@@ -100,11 +100,17 @@ Result<OpenedVault> open_vault_image(SecretBytes& image, DerivedKeys& keys,
   KELVORA_TRY_ASSIGN(ParsedVaultFile parsed, parse_vault_file(image.span()));
   // Made while the key may still be in derivation: after it, the records' first touches of
   // fresh memory would be on the way to the opened vault.
-  std::vector<Entry> room = entries_room(sealed_text_size(parsed.payload.size()));
+  const std::size_t text_size = sealed_text_size(parsed.payload.size());
+  std::vector<Entry> room = entries_room(text_size);
+  // Started now, the threads wait for the list's parts, so that no thread start lies between the
+  // key and the opened vault.
+  const std::size_t parts = entry_parts_for(text_size);
+  EntryPartReaders readers(parts > 1 ? parts - 1 : 0);
   KELVORA_TRY_ASSIGN(const Key32* key, keys.key_for(parsed, password, keyfile_path));
-  KELVORA_TRY_ASSIGN(VaultData data, decrypt_vault_data_in_place(
-                                         writable_payload(image, parsed), parsed.header_bytes,
-                                         parsed.params.nonce, *key, std::move(room)));
+  KELVORA_TRY_ASSIGN(VaultData data,
+                     decrypt_vault_data_in_place(writable_payload(image, parsed),
+                                                 parsed.header_bytes, parsed.params.nonce, *key,
+                                                 std::move(room), EntrySplit{.readers = &readers}));
   return OpenedVault{std::move(parsed.header), key->clone(), std::move(data)};
 }
 

@@ -67,12 +67,13 @@ Result<void> open_payload_into(std::span<const std::uint8_t> payload,
 // Reads the vault data from a decrypted payload and checks its schema version and every
 // extension envelope. Releasing the data on a failure wipes every text it holds.
 Result<VaultData> read_vault_plaintext(std::span<const std::uint8_t> plaintext,
-                                       std::vector<Entry> entries_room = {}) {
+                                       std::vector<Entry> entries_room = {},
+                                       const EntrySplit& split = EntrySplit{}) {
   KELVORA_TRY_ASSIGN(
       VaultData data,
       read_vault_data_json(
           std::string_view(reinterpret_cast<const char*>(plaintext.data()), plaintext.size()),
-          std::move(entries_room)));
+          std::move(entries_room), split));
   KELVORA_TRY(check_schema_version(data.schema_version));
   KELVORA_TRY(validate_all_extensions(data));
   return data;
@@ -210,10 +211,10 @@ Result<void> authenticate_vault_payload(std::span<const std::uint8_t> payload,
 Result<VaultData> decrypt_vault_data_in_place(
     std::span<std::uint8_t> payload, std::span<const std::uint8_t> associated,
     std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce, const Key32& key,
-    std::vector<Entry> entries_room) {
+    std::vector<Entry> entries_room, const EntrySplit& split) {
   const auto plaintext = open_payload_in_place(key, nonce, associated, payload);
   if (!plaintext) return cannot_open();
-  return read_vault_plaintext(*plaintext, std::move(entries_room));
+  return read_vault_plaintext(*plaintext, std::move(entries_room), split);
 }
 
 Result<void> check_vault_payload(std::span<const std::uint8_t> payload,
