@@ -8,6 +8,11 @@
 // lengths in the 1,000- and the 100,000-entry vault: the growth from one size to the next is the
 // growth with the number of entries alone (rating a password costs more than linearly in its
 // length, and numbers written as they are made the larger vaults' passwords a digit longer).
+// BM_SecurityHealthGrowth measures the growth from 10,000 to 100,000 entries in alternating
+// rounds, each size's reports timed right after an unmeasured one of the same size: the machine's
+// speed, which changes from minute to minute on a shared host, then moves both sides alike.
+// `growth_median` is the median over the rounds of (100k time / 10k time), `growth_of_totals`
+// the same over all rounds' totals.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -16,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "core/timestamp.h"
 #include "passwords/security_health_json.h"
@@ -141,6 +147,42 @@ void BM_SecurityHealthReport(benchmark::State& state) {
   getrusage(RUSAGE_SELF, &usage);
   state.counters["peak_rss_mib"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
+
+// One report's wall-clock seconds.
+double report_seconds(const vault::VaultData& data) {
+  const auto start = SteadyClock::now();
+  SecretText reply = passwords::write_security_health_reply(data, kNow);
+  benchmark::DoNotOptimize(reply.data());
+  return std::chrono::duration<double>(SteadyClock::now() - start).count();
+}
+
+void BM_SecurityHealthGrowth(benchmark::State& state) {
+  const vault::VaultData small = make_vault(10000);
+  const vault::VaultData large = make_vault(100000);
+  // The small report is repeated so that both sides of a round take about as long.
+  constexpr int kSmallRepeats = 10;
+  std::vector<double> growths;
+  double small_total = 0;
+  double large_total = 0;
+  for (auto _ : state) {
+    (void)report_seconds(small);
+    double small_seconds = 0;
+    for (int i = 0; i < kSmallRepeats; ++i) small_seconds += report_seconds(small);
+    small_seconds /= kSmallRepeats;
+    (void)report_seconds(large);
+    const double large_seconds = report_seconds(large);
+    state.SetIterationTime(large_seconds);
+    growths.push_back(large_seconds / small_seconds);
+    small_total += small_seconds;
+    large_total += large_seconds;
+  }
+  std::sort(growths.begin(), growths.end());
+  state.counters["growth_median"] = growths[growths.size() / 2];
+  state.counters["growth_min"] = growths.front();
+  state.counters["growth_max"] = growths.back();
+  state.counters["growth_of_totals"] = large_total / small_total;
+}
+BENCHMARK(BM_SecurityHealthGrowth)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_SecurityHealthReport)
     ->Arg(1000)
