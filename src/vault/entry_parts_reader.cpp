@@ -128,11 +128,13 @@ void EntryPartReaders::serve(std::size_t k) {
   const std::function<void(std::size_t)>& read_part = *job_;
   hold.unlock();
   read_part(k);
-  // The decoded texts passed through this thread's frames; its stack may be kept for the next
-  // thread.
-  scrub_stack();
   hold.lock();
   if (--running_ == 0) done_.notify_one();
+  hold.unlock();
+  // The decoded texts passed through this thread's frames; its stack may be kept for the next
+  // thread. Zeroed while the caller goes on (the set waits for it when destroyed): the stack's
+  // unused pages were given back when its last thread ended, so zeroing them faults them in.
+  scrub_stack();
 }
 
 void EntryPartReaders::read(std::size_t parts, const std::function<void(std::size_t)>& read_part) {
@@ -173,9 +175,10 @@ std::size_t read_entries_in_parts(json::Reader& reader, std::vector<Entry>& entr
   // are moved in after it.
   read[0].entries = std::move(entries);
   const std::size_t part_bytes = (text.size() - reader.offset()) / parts;
+  // Threads started ahead, or started here for this reading (ended on return, so that they
+  // scrub their stacks while the parts are put together).
+  std::optional<EntryPartReaders> started;
   {
-    // Threads started ahead, or started here for this reading.
-    std::optional<EntryPartReaders> started;
     EntryPartReaders* readers = split.readers;
     if (readers == nullptr) readers = &started.emplace(parts - 1);
     readers->read(parts,
