@@ -2,11 +2,10 @@
 // bare Argon2id derivation at the same costs, measured in the same run. The counter
 // `ratio_to_derivation` is the total unlock time divided by the total time of bare derivations
 // interleaved with the unlocks (targets with the default costs: at most 1.05 at 10,000 entries, at
-// most the derivation + 250 ms at 100,000);
-// `peak_rss_growth_kib` is how far one unlock raises the resident set above what the process
-// held before it (measured in a forked child); `faults_over_derivation` is how many more minor page
+// most the derivation + 250 ms at 100,000); `faults_over_derivation` is how many more minor page
 // faults an unlock takes than a bare derivation (all threads), a count the machine's load does not
-// change.
+// change. BM_UnlockPeak's `peak_rss_growth_kib` is how far one unlock raises the resident set
+// above what the process held before it (measured in a forked child, after all timed unlocks).
 //
 // KELVORA_BENCH_ARGON2="memoryKib,iterations,lanes" overrides the default costs 65536,3,4.
 
@@ -173,17 +172,6 @@ void BM_Unlock(benchmark::State& state) {
   state.counters["ratio_to_derivation"] = unlock_total / derive_total;
   state.counters["derivation_faults"] = derive_faults / iterations;
   state.counters["faults_over_derivation"] = (unlock_faults - derive_faults) / iterations;
-  const long growth = unlock_peak_growth_kib(file);
-  state.counters["peak_rss_growth_kib"] = static_cast<double>(growth);
-  // The fork above left every page this process had written shared with the child, so the next
-  // write to each takes a copy-on-write fault: 150-180 more faults in each unlock of the next
-  // repetition at 10,000 entries. An application that does not fork never takes them; one
-  // untimed unlock takes them here.
-  if (!unlock(file).ok()) state.SkipWithError("unlock after the peak measurement failed");
-  // Less the derivation's memory block, against the file's size.
-  state.counters["peak_growth_to_file"] =
-      static_cast<double>(growth - static_cast<long>(bench_params().memory_kib)) * 1024.0 /
-      static_cast<double>(image.size());
 }
 BENCHMARK(BM_Unlock)
     ->Arg(1000)
@@ -192,5 +180,29 @@ BENCHMARK(BM_Unlock)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// The peak is measured in a forked child, after every timed unlock: the fork leaves each page
+// this process has written shared with the child, so the next write to each takes a
+// copy-on-write fault (with a flush of every core's address cache while the part readers run),
+// which an application that does not fork never takes.
+void BM_UnlockPeak(benchmark::State& state) {
+  const auto entries = static_cast<std::size_t>(state.range(0));
+  const auto& image = vault_image(entries);
+  const std::string& file = vault_file(entries);
+  long growth = -1;
+  for (auto _ : state) growth = unlock_peak_growth_kib(file);
+  state.counters["entries"] = static_cast<double>(entries);
+  state.counters["peak_rss_growth_kib"] = static_cast<double>(growth);
+  // Less the derivation's memory block, against the file's size.
+  state.counters["peak_growth_to_file"] =
+      static_cast<double>(growth - static_cast<long>(bench_params().memory_kib)) * 1024.0 /
+      static_cast<double>(image.size());
+}
+BENCHMARK(BM_UnlockPeak)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
