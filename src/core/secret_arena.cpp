@@ -173,16 +173,16 @@ struct FreeBlock {
 };
 static_assert(sizeof(FreeBlock) <= kSmallestBlock);
 
-// How many blocks a thread takes from, or hands back to, the shared lists at once. Texts come
-// and go by the hundred thousand and the record readers take them on several threads at once:
-// one lock per block would have them mostly waiting for each other.
+// How many blocks of a class a thread takes from, or hands back to, the shared lists at once:
+// at most kBatchBlocks, and no more than kBatchBytes of them (one block of the largest classes).
+// Texts come and go by the hundred thousand and the record readers take them on several threads
+// at once: one lock per block would have them mostly waiting for each other. A thread keeps at
+// most two batches of a class, so what it holds back from the others stays small.
 constexpr std::size_t kBatchBlocks = 32;
-// The most bytes of fresh chunk room one take gives a thread (at least one block).
-constexpr std::size_t kRunBytes = 16 * 1024;
+constexpr std::size_t kBatchBytes = 16 * 1024;
 
-std::size_t run_bytes(std::size_t size_class) {
-  const std::size_t bytes = class_bytes(size_class);
-  return std::max(bytes, std::min(kBatchBlocks * bytes, kRunBytes));
+std::size_t batch_blocks(std::size_t size_class) {
+  return std::clamp<std::size_t>(kBatchBytes / class_bytes(size_class), 1, kBatchBlocks);
 }
 
 FreeBlock* link_of(FreeBlock* block) noexcept {
@@ -200,7 +200,7 @@ struct Refill {
   std::size_t run_bytes = 0;
 };
 
-// The blocks no thread holds. Released blocks come back in batches of kBatchBlocks (and, from a
+// The blocks no thread holds. Released blocks come back in batches of batch_blocks (and, from a
 // thread that ends, as loose blocks), so that a take or a give back holds the lock for a few
 // instructions whatever the batch's size.
 class SmallBlocks {
@@ -212,13 +212,13 @@ class SmallBlocks {
       batches_[size_class] = batch->next_batch;
       batch->next_batch = nullptr;
       KELVORA_POISON(batch, sizeof(FreeBlock));
-      return {batch, kBatchBlocks, nullptr, 0};
+      return {batch, batch_blocks(size_class), nullptr, 0};
     }
     if (FreeBlock* loose = loose_[size_class]) {
       // Only after a thread ended with blocks in hand: up to a batch of them.
       FreeBlock* last = loose;
       std::size_t count = 1;
-      for (FreeBlock* next = link_of(last); next != nullptr && count < kBatchBlocks;
+      for (FreeBlock* next = link_of(last); next != nullptr && count < batch_blocks(size_class);
            next = link_of(last)) {
         last = next;
         ++count;
@@ -236,14 +236,14 @@ class SmallBlocks {
       chunk_left_ = SECRET_ARENA_CHUNK_BYTES;
       KELVORA_POISON(chunk_next_, chunk_left_);
     }
-    const std::size_t run = std::min(run_bytes(size_class), chunk_left_ / bytes * bytes);
+    const std::size_t run = std::min(batch_blocks(size_class), chunk_left_ / bytes) * bytes;
     unsigned char* const begin = chunk_next_;
     chunk_next_ += run;
     chunk_left_ -= run;
     return {nullptr, 0, begin, run};
   }
 
-  // A chain of exactly kBatchBlocks blocks, linked through `next`.
+  // A chain of exactly batch_blocks(size_class) blocks, linked through `next`.
   void give_batch(FreeBlock* first, std::size_t size_class) noexcept {
     std::lock_guard<ListLock> hold(lock_);
     KELVORA_UNPOISON(first, sizeof(FreeBlock));
@@ -311,15 +311,16 @@ struct ThreadBlocks {
     block->next = held.head;
     KELVORA_POISON(block, class_bytes(size_class));
     held.head = block;
-    if (++held.count < 2 * kBatchBlocks) return;
-    // The older batch goes: the blocks after the first kBatchBlocks.
+    const std::size_t batch = batch_blocks(size_class);
+    if (++held.count < 2 * batch) return;
+    // The older batch goes: the blocks after the first batch.
     FreeBlock* last_kept = held.head;
-    for (std::size_t i = 1; i < kBatchBlocks; ++i) last_kept = link_of(last_kept);
+    for (std::size_t i = 1; i < batch; ++i) last_kept = link_of(last_kept);
     KELVORA_UNPOISON(last_kept, sizeof(FreeBlock));
     FreeBlock* const older = last_kept->next;
     last_kept->next = nullptr;
     KELVORA_POISON(last_kept, sizeof(FreeBlock));
-    held.count = kBatchBlocks;
+    held.count = batch;
     small_blocks().give_batch(older, size_class);
   }
 

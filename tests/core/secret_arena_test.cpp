@@ -381,32 +381,38 @@ TEST(SecretArenaTest, ThreadsAllocatingAtOnceNeverShareABlock) {
 // and all it still holds when it ends: released on one thread, every block is handed out again
 // on another, and none twice.
 TEST(SecretArenaTest, BlocksAThreadReleasedAreHandedOutOnAnotherAfterItEnds) {
-  // A size class no other test here uses, and more blocks than a thread keeps for itself.
-  constexpr std::size_t kCapacity = 12000;
-  constexpr std::size_t kCount = 150;
-  std::vector<void*> released;
-  std::thread([&] {
-    for (std::size_t i = 0; i < kCount; ++i) released.push_back(secret_allocate(kCapacity));
+  // Blocks handed back 32 at a time, and one at a time (a large class); more of each than a
+  // thread keeps for itself.
+  for (const std::size_t capacity : {std::size_t{200}, std::size_t{12000}}) {
+    constexpr std::size_t kCount = 150;
+    std::vector<void*> released;
+    std::thread([&] {
+      for (std::size_t i = 0; i < kCount; ++i) released.push_back(secret_allocate(capacity));
+      for (void* block : released) {
+        std::memset(block, 0x6b, capacity);
+        secure_zero(block, capacity);
+        secret_release(block, capacity);
+      }
+    }).join();
+    // Blocks other threads of this process gave back may come first (the shared lists hold
+    // them too), but never many: those the ended thread held are near the top of the lists.
+    std::vector<void*> taken;
+    std::thread([&] {
+      for (std::size_t i = 0; i < 2 * kCount; ++i) taken.push_back(secret_allocate(capacity));
+    }).join();
+    std::vector<void*> sorted_taken = taken;
+    std::sort(sorted_taken.begin(), sorted_taken.end());
+    EXPECT_EQ(std::adjacent_find(sorted_taken.begin(), sorted_taken.end()), sorted_taken.end())
+        << capacity;
     for (void* block : released) {
-      std::memset(block, 0x6b, kCapacity);
-      secure_zero(block, kCapacity);
-      secret_release(block, kCapacity);
+      EXPECT_TRUE(std::binary_search(sorted_taken.begin(), sorted_taken.end(), block))
+          << capacity << ": a released block was not handed out again";
     }
-  }).join();
-  std::vector<void*> taken;
-  std::thread([&] {
-    for (std::size_t i = 0; i < kCount; ++i) taken.push_back(secret_allocate(kCapacity));
-  }).join();
-  std::vector<void*> sorted_released = released;
-  std::vector<void*> sorted_taken = taken;
-  std::sort(sorted_released.begin(), sorted_released.end());
-  std::sort(sorted_taken.begin(), sorted_taken.end());
-  EXPECT_EQ(std::adjacent_find(sorted_taken.begin(), sorted_taken.end()), sorted_taken.end());
-  EXPECT_EQ(sorted_taken, sorted_released);
-  for (void* block : taken) {
-    const auto* bytes = static_cast<const unsigned char*>(block);
-    EXPECT_EQ(std::count(bytes, bytes + kCapacity, 0), static_cast<long>(kCapacity));
-    secret_release(block, kCapacity);
+    for (void* block : taken) {
+      const auto* bytes = static_cast<const unsigned char*>(block);
+      EXPECT_EQ(std::count(bytes, bytes + capacity, 0), static_cast<long>(capacity)) << capacity;
+      secret_release(block, capacity);
+    }
   }
 }
 
