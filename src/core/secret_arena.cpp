@@ -185,11 +185,34 @@ std::size_t batch_blocks(std::size_t size_class) {
   return std::clamp<std::size_t>(kBatchBytes / class_bytes(size_class), 1, kBatchBlocks);
 }
 
+// A free block's links are read and written with only the links unpoisoned for the moment.
 FreeBlock* link_of(FreeBlock* block) noexcept {
   KELVORA_UNPOISON(block, sizeof(FreeBlock));
   FreeBlock* const next = block->next;
   KELVORA_POISON(block, sizeof(FreeBlock));
   return next;
+}
+
+void set_link(FreeBlock* block, FreeBlock* next) noexcept {
+  KELVORA_UNPOISON(block, sizeof(FreeBlock));
+  block->next = next;
+  KELVORA_POISON(block, sizeof(FreeBlock));
+}
+
+// The last of the first `most` blocks of a chain (its end when it is shorter), and how many
+// blocks that is.
+struct ChainStretch {
+  FreeBlock* last;
+  std::size_t count;
+};
+ChainStretch chain_stretch(FreeBlock* first, std::size_t most) noexcept {
+  ChainStretch stretch{first, 1};
+  for (FreeBlock* next = link_of(first); next != nullptr && stretch.count < most;
+       next = link_of(next)) {
+    stretch.last = next;
+    ++stretch.count;
+  }
+  return stretch;
 }
 
 // What a thread takes from the shared lists: a chain of free blocks, or fresh room in a chunk.
@@ -216,18 +239,10 @@ class SmallBlocks {
     }
     if (FreeBlock* loose = loose_[size_class]) {
       // Only after a thread ended with blocks in hand: up to a batch of them.
-      FreeBlock* last = loose;
-      std::size_t count = 1;
-      for (FreeBlock* next = link_of(last); next != nullptr && count < batch_blocks(size_class);
-           next = link_of(last)) {
-        last = next;
-        ++count;
-      }
-      KELVORA_UNPOISON(last, sizeof(FreeBlock));
-      loose_[size_class] = last->next;
-      last->next = nullptr;
-      KELVORA_POISON(last, sizeof(FreeBlock));
-      return {loose, count, nullptr, 0};
+      const ChainStretch taken = chain_stretch(loose, batch_blocks(size_class));
+      loose_[size_class] = link_of(taken.last);
+      set_link(taken.last, nullptr);
+      return {loose, taken.count, nullptr, 0};
     }
     const std::size_t bytes = class_bytes(size_class);
     if (chunk_left_ < bytes) {
@@ -255,9 +270,7 @@ class SmallBlocks {
   // A chain of any length from `first` to `last`.
   void give_loose(FreeBlock* first, FreeBlock* last, std::size_t size_class) noexcept {
     std::lock_guard<ListLock> hold(lock_);
-    KELVORA_UNPOISON(last, sizeof(FreeBlock));
-    last->next = loose_[size_class];
-    KELVORA_POISON(last, sizeof(FreeBlock));
+    set_link(last, loose_[size_class]);
     loose_[size_class] = first;
   }
 
@@ -314,12 +327,9 @@ struct ThreadBlocks {
     const std::size_t batch = batch_blocks(size_class);
     if (++held.count < 2 * batch) return;
     // The older batch goes: the blocks after the first batch.
-    FreeBlock* last_kept = held.head;
-    for (std::size_t i = 1; i < batch; ++i) last_kept = link_of(last_kept);
-    KELVORA_UNPOISON(last_kept, sizeof(FreeBlock));
-    FreeBlock* const older = last_kept->next;
-    last_kept->next = nullptr;
-    KELVORA_POISON(last_kept, sizeof(FreeBlock));
+    FreeBlock* const last_kept = chain_stretch(held.head, batch).last;
+    FreeBlock* const older = link_of(last_kept);
+    set_link(last_kept, nullptr);
     held.count = batch;
     small_blocks().give_batch(older, size_class);
   }
@@ -331,15 +341,11 @@ struct ThreadBlocks {
       const std::size_t bytes = class_bytes(size_class);
       for (; held.run_left != 0; held.run += bytes, held.run_left -= bytes) {
         auto* block = reinterpret_cast<FreeBlock*>(held.run);
-        KELVORA_UNPOISON(block, sizeof(FreeBlock));
-        block->next = held.head;
-        KELVORA_POISON(block, sizeof(FreeBlock));
+        set_link(block, held.head);
         held.head = block;
       }
       if (held.head == nullptr) continue;
-      FreeBlock* last = held.head;
-      for (FreeBlock* next = link_of(last); next != nullptr; next = link_of(last)) last = next;
-      small_blocks().give_loose(held.head, last, size_class);
+      small_blocks().give_loose(held.head, chain_stretch(held.head, SIZE_MAX).last, size_class);
       held = Class{};
     }
   }

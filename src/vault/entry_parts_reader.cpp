@@ -109,7 +109,7 @@ EntryPartReaders::EntryPartReaders(std::size_t threads) {
     workers_.reserve(threads);
     for (std::size_t k = 1; k <= threads; ++k) workers_.emplace_back([this, k] { serve(k); });
   } catch (const std::exception&) {
-    // Fewer threads: the parts beyond them are read by threads started when they are read.
+    // Fewer threads: the parts beyond them are read on the calling thread.
   }
 }
 
@@ -163,8 +163,8 @@ std::size_t read_entries_in_parts(json::Reader& reader, std::vector<Entry>& entr
   // Threads started ahead read one part each: no more parts than they and the caller read.
   EntrySplit effective = split;
   if (split.readers != nullptr) {
-    effective.parts = std::min(entry_parts_for(text.size() - reader.offset(), split),
-                               split.readers->threads() + 1);
+    const std::size_t most = split.readers->threads() + 1;
+    effective.parts = split.parts != 0 ? std::min(split.parts, most) : most;
   }
   const std::vector<std::size_t> cuts = find_cuts(text, reader.offset(), effective);
   const std::size_t parts = cuts.size();

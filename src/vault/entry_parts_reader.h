@@ -23,8 +23,9 @@ class EntryPartReaders;
 struct EntrySplit {
   std::size_t parts = 0;  // 0: default_entry_parts()
   std::size_t min_part_bytes = std::size_t{256} << 10;
-  // Threads started ahead for the parts after the first (at most one part each); without them,
-  // or for parts beyond them, threads are started when the list is read.
+  // Threads started ahead for the parts after the first, one part each (the list is cut in no
+  // more parts than they and the caller read); without them, threads are started when the list
+  // is read.
   EntryPartReaders* readers = nullptr;
 };
 std::size_t default_entry_parts();
@@ -45,9 +46,9 @@ class EntryPartReaders {
 
   std::size_t threads() const { return workers_.size(); }
 
-  // Runs read_part(k) for every k in [1, parts): on the started threads (part k on thread
-  // k - 1), the rest on the calling thread after read_part(0). Returns when all have returned.
-  // read_part must not throw.
+  // Runs read_part(k) for every k in [0, parts): part 0 on the calling thread, part k on started
+  // thread k - 1, and the parts beyond the threads on the calling thread after part 0. Returns
+  // when all have returned. read_part must not throw.
   void read(std::size_t parts, const std::function<void(std::size_t)>& read_part);
 
  private:
