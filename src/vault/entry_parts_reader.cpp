@@ -6,11 +6,8 @@
 #include <iterator>
 #include <optional>
 #include <string_view>
-#include <system_error>
-#include <thread>
 
 #include "core/secret_buffer.h"
-#include "core/secure_memory.h"
 #include "vault/vault_records_json.h"
 
 namespace kelvora::vault {
@@ -90,6 +87,41 @@ void read_part_guarded(const json::Reader& opened, const std::vector<std::size_t
   }
 }
 
+// The parts of the chain each of which began where a part read from a known place ended, moved
+// in after the first part's entries (already in `entries`). Sets `reader` to the end of the list
+// and returns the number of parts used; 0, with `entries` emptied, when a part of the chain
+// failed or the list cannot grow.
+std::size_t put_together(std::vector<Part>& read, std::vector<Entry>& entries,
+                         json::Reader& reader) {
+  const std::size_t parts = read.size();
+  std::size_t used = 0;
+  std::size_t count = entries.size();
+  std::size_t last = 0;
+  for (std::size_t k = 0; k < parts; k = read[k].next) {
+    if (!read[k].ok) {
+      entries.clear();
+      return 0;
+    }
+    ++used;
+    if (k != 0) count += read[k].entries.size();
+    last = k;
+  }
+  try {
+    entries.reserve(count);
+  } catch (const std::bad_alloc&) {
+    entries.clear();
+    return 0;
+  }
+  for (std::size_t k = read[0].next; k < parts;) {
+    Part& part = read[k];
+    std::move(part.entries.begin(), part.entries.end(), std::back_inserter(entries));
+    k = part.next;
+    part.entries = std::vector<Entry>();  // released as soon as moved
+  }
+  reader = *read[last].at_end;
+  return used;
+}
+
 }  // namespace
 
 std::size_t default_entry_parts() {
@@ -104,66 +136,14 @@ std::size_t entry_parts_for(std::size_t text_size, const EntrySplit& split) {
   return std::min(wanted, text_size / std::max<std::size_t>(split.min_part_bytes, 1));
 }
 
-EntryPartReaders::EntryPartReaders(std::size_t threads) {
-  try {
-    workers_.reserve(threads);
-    for (std::size_t k = 1; k <= threads; ++k) workers_.emplace_back([this, k] { serve(k); });
-  } catch (const std::exception&) {
-    // Fewer threads: the parts beyond them are read on the calling thread.
-  }
-}
-
-EntryPartReaders::~EntryPartReaders() {
-  {
-    std::lock_guard hold(mutex_);
-    stop_ = true;
-  }
-  wake_.notify_all();
-}  // joined here
-
-void EntryPartReaders::serve(std::size_t k) {
-  std::unique_lock hold(mutex_);
-  wake_.wait(hold, [&] { return job_ != nullptr || stop_; });
-  if (job_ == nullptr || k >= parts_) return;
-  const std::function<void(std::size_t)>& read_part = *job_;
-  hold.unlock();
-  read_part(k);
-  hold.lock();
-  if (--running_ == 0) done_.notify_one();
-  hold.unlock();
-  // The decoded texts passed through this thread's frames; its stack may be kept for the next
-  // thread. Zeroed while the caller goes on (the set waits for it when destroyed): the stack's
-  // unused pages were given back when its last thread ended, so zeroing them faults them in.
-  scrub_stack();
-}
-
-void EntryPartReaders::read(std::size_t parts, const std::function<void(std::size_t)>& read_part) {
-  std::size_t served = 0;
-  {
-    std::lock_guard hold(mutex_);
-    // The threads serve one reading: a second one is read here, leaving theirs as it was.
-    if (job_ == nullptr) {
-      served = std::min(workers_.size(), parts == 0 ? 0 : parts - 1);
-      job_ = &read_part;
-      parts_ = parts;
-      running_ = served;
-    }
-  }
-  if (served != 0) wake_.notify_all();
-  if (parts != 0) read_part(0);
-  for (std::size_t k = served + 1; k < parts; ++k) read_part(k);
-  std::unique_lock hold(mutex_);
-  done_.wait(hold, [&] { return running_ == 0; });
-}
-
 std::size_t read_entries_in_parts(json::Reader& reader, std::vector<Entry>& entries,
                                   const EntrySplit& split) {
   if (!entries.empty()) return 0;
   const std::string_view text = reader.text();
   // Threads started ahead read one part each: no more parts than they and the caller read.
   EntrySplit effective = split;
-  if (split.readers != nullptr) {
-    const std::size_t most = split.readers->threads() + 1;
+  if (split.threads != nullptr) {
+    const std::size_t most = split.threads->threads() + 1;
     effective.parts = split.parts != 0 ? std::min(split.parts, most) : most;
   }
   const std::vector<std::size_t> cuts = find_cuts(text, reader.offset(), effective);
@@ -175,45 +155,16 @@ std::size_t read_entries_in_parts(json::Reader& reader, std::vector<Entry>& entr
   // are moved in after it.
   read[0].entries = std::move(entries);
   const std::size_t part_bytes = (text.size() - reader.offset()) / parts;
-  // Threads started ahead, or started here for this reading (ended on return, so that they
-  // scrub their stacks while the parts are put together).
-  std::optional<EntryPartReaders> started;
-  {
-    EntryPartReaders* readers = split.readers;
-    if (readers == nullptr) readers = &started.emplace(parts - 1);
-    readers->read(parts,
-                  [&](std::size_t k) { read_part_guarded(reader, cuts, k, part_bytes, read[k]); });
-  }
-
-  // The chain of parts each of which began where a part read from a known place ended.
+  // Threads started ahead, or started here for this reading; ended once it is read, so that
+  // they scrub their stacks while the parts are put together.
+  std::optional<PartThreads> started;
+  PartThreads* threads = split.threads;
+  if (threads == nullptr) threads = &started.emplace(parts - 1);
+  threads->run(parts,
+               [&](std::size_t k) { read_part_guarded(reader, cuts, k, part_bytes, read[k]); });
+  threads->end();
   entries = std::move(read[0].entries);
-  std::size_t used = 0;
-  std::size_t count = 0;
-  std::size_t last = 0;
-  for (std::size_t k = 0; k < parts; k = read[k].next) {
-    if (!read[k].ok) {
-      entries.clear();
-      return 0;
-    }
-    ++used;
-    count += k == 0 ? entries.size() : read[k].entries.size();
-    last = k;
-  }
-  try {
-    entries.reserve(count);
-  } catch (const std::bad_alloc&) {
-    entries.clear();
-    return 0;
-  }
-  const json::Reader at_end = *read[last].at_end;
-  for (std::size_t k = read[0].next; k < parts;) {
-    Part& part = read[k];
-    std::move(part.entries.begin(), part.entries.end(), std::back_inserter(entries));
-    k = part.next;
-    part = Part{};  // released as soon as moved
-  }
-  reader = at_end;
-  return used;
+  return put_together(read, entries, reader);
 }
 
 }  // namespace kelvora::vault

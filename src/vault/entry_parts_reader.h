@@ -1,13 +1,10 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
-#include <functional>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "core/json/reader.h"
+#include "vault/part_threads.h"
 #include "vault/vault_records.h"
 
 namespace kelvora::vault {
@@ -19,50 +16,17 @@ namespace kelvora::vault {
 // a few hundred entries, which takes less time to read than threads take to start, is read in
 // one pass.
 inline constexpr std::size_t kMostDefaultParts = 8;
-class EntryPartReaders;
 struct EntrySplit {
   std::size_t parts = 0;  // 0: default_entry_parts()
   std::size_t min_part_bytes = std::size_t{256} << 10;
   // Threads started ahead for the parts after the first, one part each (the list is cut in no
-  // more parts than they and the caller read); without them, threads are started when the list
-  // is read.
-  EntryPartReaders* readers = nullptr;
+  // more parts than they and the caller read), and ended once the list is read; without them,
+  // threads are started when the list is read.
+  PartThreads* threads = nullptr;
 };
 std::size_t default_entry_parts();
 // How many parts a list in a text of `text_size` bytes is read in at most, as `split` says.
 std::size_t entry_parts_for(std::size_t text_size, const EntrySplit& split = EntrySplit{});
-
-// Threads started before the entries can be read, each waiting for its part: an unlock starts
-// them while the key is derived, where they only wait, so that no thread start lies between
-// the key and the opened vault. Serves one reading; a set never used ends its threads when
-// destroyed.
-class EntryPartReaders {
- public:
-  // Starts up to `threads` threads (fewer when the system refuses one).
-  explicit EntryPartReaders(std::size_t threads);
-  EntryPartReaders(const EntryPartReaders&) = delete;
-  EntryPartReaders& operator=(const EntryPartReaders&) = delete;
-  ~EntryPartReaders();
-
-  std::size_t threads() const { return workers_.size(); }
-
-  // Runs read_part(k) for every k in [0, parts): part 0 on the calling thread, part k on started
-  // thread k - 1, and the parts beyond the threads on the calling thread after part 0. Returns
-  // when all have returned. read_part must not throw.
-  void read(std::size_t parts, const std::function<void(std::size_t)>& read_part);
-
- private:
-  void serve(std::size_t k);
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable done_;
-  const std::function<void(std::size_t)>* job_ = nullptr;
-  std::size_t parts_ = 0;
-  std::size_t running_ = 0;
-  bool stop_ = false;
-  std::vector<std::jthread> workers_;
-};
 
 // Reads the elements of the entries array that `reader` has just opened (its '[' consumed) in
 // up to `split.parts` parts. Each cut is a guess from a byte scan (`},{"`); a part's entries are

@@ -114,43 +114,13 @@ TEST(EntryPartsReader, SmallTextsAndChecksAreReadInOnePass) {
   EXPECT_GE(used, 2u);
 }
 
-// Threads started ahead read one part each, the caller the first part and any beyond them; they
-// serve one reading, and a set never used ends without one.
-TEST(EntryPartReaders, StartedThreadsReadOnePartEachAndServeOneReading) {
-  const std::thread::id caller = std::this_thread::get_id();
-  { EntryPartReaders unused(3); }
-  EntryPartReaders readers(3);
-  ASSERT_EQ(readers.threads(), 3u);
-  std::mutex guard;
-  std::vector<std::thread::id> by_part(6);
-  std::vector<int> times(6, 0);
-  const auto record = [&](std::size_t k) {
-    std::lock_guard hold(guard);
-    by_part[k] = std::this_thread::get_id();
-    ++times[k];
-  };
-  readers.read(6, record);
-  EXPECT_EQ(times, std::vector<int>(6, 1));
-  EXPECT_EQ(by_part[0], caller);
-  const std::set<std::thread::id> started{by_part[1], by_part[2], by_part[3]};
-  EXPECT_EQ(started.size(), 3u);
-  EXPECT_EQ(started.count(caller), 0u);
-  EXPECT_EQ(by_part[4], caller);
-  EXPECT_EQ(by_part[5], caller);
-
-  readers.read(3, record);
-  EXPECT_EQ(times, (std::vector<int>{2, 2, 2, 1, 1, 1}));
-  EXPECT_EQ(by_part[1], caller);
-  EXPECT_EQ(by_part[2], caller);
-}
-
-TEST(EntryPartReaders, AListReadByThreadsStartedAheadGivesTheRecordsOfOnePass) {
+TEST(EntryPartsReader, AListReadByThreadsStartedAheadGivesTheRecordsOfOnePass) {
   const std::string text = vault_text(40);
   const std::string expected = one_pass(text);
   for (const std::size_t threads : {0, 1, 3, 6}) {
-    EntryPartReaders readers(threads);
+    PartThreads started(threads);
     std::size_t used = 0;
-    EXPECT_EQ(outcome(read_vault_data_json(text, EntrySplit{4, 1, &readers}, &used)), expected)
+    EXPECT_EQ(outcome(read_vault_data_json(text, EntrySplit{4, 1, &started}, &used)), expected)
         << threads << " threads";
     // No more parts than the started threads and the caller read.
     EXPECT_LE(used, std::min<std::size_t>(4, threads + 1)) << threads << " threads";

@@ -1,0 +1,113 @@
+#include "vault/part_threads.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace kelvora::vault {
+namespace {
+
+// Which thread ran each part of a job, and how often each part ran.
+struct JobRecord {
+  std::mutex guard;
+  std::vector<std::thread::id> by_part;
+  std::vector<int> times;
+
+  explicit JobRecord(std::size_t parts) : by_part(parts), times(parts, 0) {}
+  void operator()(std::size_t k) {
+    std::lock_guard hold(guard);
+    by_part[k] = std::this_thread::get_id();
+    ++times[k];
+  }
+};
+
+// Part 0 and the parts beyond the threads run on the caller, part k on thread k - 1, and each
+// job after the first runs its parts on the same threads, whether it follows at once (the
+// threads still spinning) or after they went to sleep.
+TEST(PartThreads, EachJobRunsItsPartsOnTheSameThreads) {
+  const std::thread::id caller = std::this_thread::get_id();
+  { PartThreads unused(3); }
+  PartThreads threads(3);
+  ASSERT_EQ(threads.threads(), 3u);
+  std::vector<std::thread::id> first_job;
+  for (const auto pause : {std::chrono::milliseconds(0), std::chrono::milliseconds(0),
+                           std::chrono::milliseconds(30)}) {
+    std::this_thread::sleep_for(pause);
+    JobRecord job(6);
+    threads.run(6, [&](std::size_t k) { job(k); });
+    EXPECT_EQ(job.times, std::vector<int>(6, 1));
+    EXPECT_EQ(job.by_part[0], caller);
+    const std::set<std::thread::id> started{job.by_part[1], job.by_part[2], job.by_part[3]};
+    EXPECT_EQ(started.size(), 3u);
+    EXPECT_EQ(started.count(caller), 0u);
+    EXPECT_EQ(job.by_part[4], caller);
+    EXPECT_EQ(job.by_part[5], caller);
+    if (first_job.empty()) first_job = job.by_part;
+    EXPECT_EQ(job.by_part, first_job);
+  }
+  // A job of fewer parts than threads leaves the others out.
+  JobRecord small(2);
+  threads.run(2, [&](std::size_t k) { small(k); });
+  EXPECT_EQ(small.times, std::vector<int>(2, 1));
+  EXPECT_EQ(small.by_part[1], first_job[1]);
+}
+
+// A run returns only once every part has returned, however long the parts take.
+TEST(PartThreads, ARunReturnsAfterEveryPart) {
+  PartThreads threads(4);
+  for (int round = 0; round < 20; ++round) {
+    std::atomic<int> finished{0};
+    threads.run(5, [&](std::size_t k) {
+      std::this_thread::sleep_for(std::chrono::microseconds(((k * 7 + round) % 5) * 150));
+      finished.fetch_add(1);
+    });
+    ASSERT_EQ(finished.load(), 5) << round;
+  }
+}
+
+// Wakes from another thread, before jobs and while they run, start no job of their own: every
+// job still runs each part once, on its thread.
+TEST(PartThreads, WakesFromAnotherThreadRunNoPart) {
+  PartThreads threads(3);
+  std::atomic<bool> done{false};
+  std::thread waker([&] {
+    while (!done.load()) {
+      threads.wake();
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+  });
+  std::vector<std::thread::id> first_job;
+  for (int round = 0; round < 50; ++round) {
+    JobRecord job(4);
+    threads.run(4, [&](std::size_t k) { job(k); });
+    ASSERT_EQ(job.times, std::vector<int>(4, 1)) << round;
+    if (first_job.empty()) first_job = job.by_part;
+    ASSERT_EQ(job.by_part, first_job) << round;
+    if (round % 10 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+  }
+  done = true;
+  waker.join();
+}
+
+// Once ended, the set has no threads to give: every part of a later run runs on the caller.
+TEST(PartThreads, AfterTheEndEveryPartRunsOnTheCaller) {
+  const std::thread::id caller = std::this_thread::get_id();
+  PartThreads threads(3);
+  JobRecord before(4);
+  threads.run(4, [&](std::size_t k) { before(k); });
+  EXPECT_NE(before.by_part[1], caller);
+  threads.end();
+  EXPECT_EQ(threads.threads(), 0u);
+  JobRecord after(4);
+  threads.run(4, [&](std::size_t k) { after(k); });
+  EXPECT_EQ(after.times, std::vector<int>(4, 1));
+  for (const std::thread::id id : after.by_part) EXPECT_EQ(id, caller);
+}
+
+}  // namespace
+}  // namespace kelvora::vault
