@@ -89,7 +89,7 @@ struct PartShare {
 struct PartSecrets {
   Block zero_and_j0[2]{};  // E_K(0^128) = H, then E_K(J0)
   Block tag{};
-  GcmFieldElement h, encrypted_j0, hashed, power;
+  GcmFieldElement h, encrypted_j0, product, hashed, power;
   ~PartSecrets() { secure_zero(this, sizeof *this); }
 };
 
@@ -147,13 +147,14 @@ bool open_piece(const Key32& key, std::span<const std::uint8_t, VAULT_NONCE_BYTE
 
   // S * H, then times H^(blocks after): the segment's place in the whole GHASH.
   const GcmFieldElement segment_lengths{hashed_bytes * 8, 0};
-  secrets.hashed = gcm_element_from_bytes(secrets.tag) ^ secrets.encrypted_j0 ^
-                   gcm_multiply(segment_lengths, secrets.h);
+  secrets.product = gcm_multiply(segment_lengths, secrets.h);
+  secrets.hashed = gcm_element_from_bytes(secrets.tag) ^ secrets.encrypted_j0 ^ secrets.product;
   secrets.power = gcm_power(secrets.h, piece.blocks_after);
   secrets.hashed = gcm_multiply(secrets.hashed, secrets.power);
   if (piece.last) {
     const GcmFieldElement lengths{std::uint64_t{associated.size()} * 8, text_bytes * 8};
-    secrets.hashed = secrets.hashed ^ secrets.encrypted_j0 ^ gcm_multiply(lengths, secrets.h);
+    secrets.product = gcm_multiply(lengths, secrets.h);
+    secrets.hashed = secrets.hashed ^ secrets.encrypted_j0 ^ secrets.product;
   }
   gcm_element_to_bytes(secrets.hashed, share);
   return true;

@@ -247,6 +247,19 @@ TEST_F(PayloadOpeningParts, RefusesAnyChangeAndZeroesTheText) {
       }
     }
   }
+  // A moved-from key holds nothing to open with.
+  {
+    const Bytes sealed = seal(pattern(1000, 13), {});
+    Key32 taken = key.clone();
+    const Key32 emptied = std::move(taken);
+    Bytes opened = sealed;
+    Runner runner(Order::Reverse);
+    EXPECT_FALSE(
+        open_payload_in_place_parts(taken, nonce, {}, opened, 4, runner.run(), 16).has_value());
+    EXPECT_TRUE(all_zero(std::span(opened).first(1000)));
+    Bytes serial = sealed;
+    EXPECT_FALSE(open_payload_in_place(taken, nonce, {}, serial).has_value());
+  }
   // Shorter than a tag: nothing to open.
   Bytes short_sealed(15, 0x5a);
   Runner runner(Order::Reverse);
