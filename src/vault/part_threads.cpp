@@ -1,5 +1,8 @@
 #include "vault/part_threads.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <chrono>
 #include <system_error>
 #include <thread>
@@ -41,12 +44,39 @@ T wait_for_change(const std::atomic<T>& value, T old) noexcept {
   }
 }
 
+// The cores the process may run on, the calling thread's own last: the threads are placed on the
+// others first, so that none shares the caller's core while another core stands idle (the
+// scheduler tends to put a new thread beside the one that starts it, and two parts on one core
+// take twice as long as the rest).
+std::vector<int> cores_for_threads() {
+  cpu_set_t usable;
+  CPU_ZERO(&usable);
+  if (sched_getaffinity(0, sizeof usable, &usable) != 0) return {};
+  const int own = sched_getcpu();
+  std::vector<int> cores;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &usable) && cpu != own) cores.push_back(cpu);
+  }
+  if (own >= 0 && CPU_ISSET(own, &usable)) cores.push_back(own);
+  return cores;
+}
+
 }  // namespace
 
 PartThreads::PartThreads(std::size_t threads) {
   try {
     workers_.reserve(threads);
-    for (std::size_t k = 1; k <= threads; ++k) workers_.emplace_back([this, k] { serve(k); });
+    const std::vector<int> cores = threads == 0 ? std::vector<int>{} : cores_for_threads();
+    for (std::size_t k = 1; k <= threads; ++k) {
+      std::jthread& worker = workers_.emplace_back([this, k] { serve(k); });
+      // With a core each, as far as there are cores (best effort: a refusal leaves it free).
+      if (cores.size() > 1) {
+        cpu_set_t core;
+        CPU_ZERO(&core);
+        CPU_SET(cores[(k - 1) % cores.size()], &core);
+        (void)pthread_setaffinity_np(worker.native_handle(), sizeof core, &core);
+      }
+    }
   } catch (const std::exception&) {
     // Fewer threads: the parts beyond them are read on the calling thread.
   }
@@ -54,30 +84,29 @@ PartThreads::PartThreads(std::size_t threads) {
 
 PartThreads::~PartThreads() {
   end();
-}  // joined here
+  // Every thread has seen the end, after which it reads nothing of the set: each is let go to
+  // scrub its stack and end on its own. Waiting for a thread's end would cost a wake-up each,
+  // hundreds of microseconds on a virtual machine.
+  for (std::size_t left = running_.load(std::memory_order_acquire); left != 0;) {
+    left = wait_for_change(running_, left);
+  }
+  for (std::jthread& worker : workers_) worker.detach();
+}
 
 void PartThreads::start_job() noexcept {
   running_.store(workers_.size(), std::memory_order_relaxed);
-  generation_.fetch_add(2, std::memory_order_release);
-  generation_.notify_all();
-}
-
-void PartThreads::wake() noexcept {
-  generation_.fetch_xor(1, std::memory_order_relaxed);
+  generation_.fetch_add(1, std::memory_order_release);
   generation_.notify_all();
 }
 
 void PartThreads::serve(std::size_t k) {
   std::uint32_t seen = 0;
-  std::uint32_t job = 0;
   while (true) {
     seen = wait_for_change(generation_, seen);
-    // Woken ahead of the next job: it is awaited spinning.
-    if (seen >> 1 == job) continue;
-    job = seen >> 1;
-    if (ending_) break;
-    if (k < parts_) (*part_)(k);
+    const bool ending = ending_;
+    if (!ending && k < parts_) (*part_)(k);
     if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1) running_.notify_one();
+    if (ending) break;
   }
   // The parts passed through this thread's frames; its stack may be kept for the next thread.
   scrub_stack();

@@ -9,19 +9,18 @@
 
 namespace kelvora::vault {
 
-// Threads started before the work they share can begin: an unlock starts them while the key is
-// derived, where they only wait, so that no thread start lies between the key and the opened
-// vault. They then run the parts of the jobs that follow the key one after another (the
-// payload's decryption, then the reading of its entries list). Between two jobs a thread spins
-// for a moment before it sleeps: the jobs of one unlock follow each other within microseconds,
-// and waking a sleeping thread takes far longer.
+// Threads that run the parts of a few jobs side by side, one after another (an unlock's
+// decryption of its payload, then the reading of its entries list), each on a core of its own
+// as far as there are cores. Between two jobs a thread spins for a moment before it sleeps: the
+// jobs of one unlock follow each other within microseconds, and waking a sleeping thread takes
+// up to hundreds of microseconds on a virtual machine.
 class PartThreads {
  public:
   // Starts up to `threads` threads (fewer when the system refuses one).
   explicit PartThreads(std::size_t threads);
   PartThreads(const PartThreads&) = delete;
   PartThreads& operator=(const PartThreads&) = delete;
-  // Ends the threads (as end() does) and waits for them.
+  // Ends the threads (as end() does) and lets them go once each has seen the end.
   ~PartThreads();
 
   // The threads that take parts: none once they were ended.
@@ -32,14 +31,8 @@ class PartThreads {
   // when all have returned. part must not throw.
   void run(std::size_t parts, const std::function<void(std::size_t)>& part);
 
-  // Wakes the threads sleeping between jobs to spin for the next one: for a job about to start,
-  // called from another thread that knows it first (the key derivation's, as the key is ready),
-  // so that the job finds them awake. Safe from any thread while the set lives.
-  void wake() noexcept;
-
   // Lets the threads go: each zeroes its stack (the parts' frames held what they worked on) and
-  // ends, while the caller goes on; the set waits for them when destroyed. Later runs run every
-  // part on the calling thread.
+  // ends, while the caller goes on. Later runs run every part on the calling thread.
   void end() noexcept;
 
  private:
@@ -53,10 +46,9 @@ class PartThreads {
   std::size_t parts_ = 0;
   bool ending_ = false;
 
-  bool ended_ = false;  // the calling thread's own record of end()
-  // Twice the number of jobs published, its lowest bit flipped by every wake().
-  std::atomic<std::uint32_t> generation_{0};
-  std::atomic<std::size_t> running_{0};  // threads still in the current job
+  bool ended_ = false;                        // the calling thread's own record of end()
+  std::atomic<std::uint32_t> generation_{0};  // the number of jobs published
+  std::atomic<std::size_t> running_{0};       // threads still in the current job
   std::vector<std::jthread> workers_;
 };
 

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <exception>
-#include <mutex>
 #include <thread>
 
 #include "platform/system_error.h"
@@ -33,22 +32,12 @@ DerivedKeys::Inputs DerivedKeys::inputs_of(const HeaderParameters& params, bool 
   return Inputs{params.salt, params.memory_kib, params.iterations, params.lanes, requires_keyfile};
 }
 
-// A derivation on its own thread. The thread writes only `outcome` and `failure`, read after
-// the join, and `derived`, under `mutex` as `wake` is.
+// A derivation on its own thread. The thread writes only `outcome`, read after the join.
 struct DerivedKeys::Running {
   Inputs inputs;
   std::optional<Result<Key32>> outcome;
   std::exception_ptr failure;
-  std::mutex mutex;
-  bool derived = false;
-  PartThreads* wake = nullptr;  // set only by a key_for about to join
   std::thread worker;
-
-  void ended() noexcept {
-    std::lock_guard hold(mutex);
-    derived = true;
-    if (wake != nullptr) wake->wake();
-  }
 };
 
 DerivedKeys::DerivedKeys() = default;
@@ -76,7 +65,6 @@ void DerivedKeys::start(const ReadVaultHeader& read, const SecretText& password,
       } catch (...) {
         slot->failure = std::current_exception();
       }
-      slot->ended();
     });
     running_ = std::move(running);
   } catch (const std::exception&) {
@@ -91,18 +79,12 @@ Result<const Key32*> DerivedKeys::keep(Inputs inputs, Result<Key32> derived) {
 }
 
 Result<const Key32*> DerivedKeys::key_for(const ParsedVaultFile& parsed, const SecretText& password,
-                                          const std::optional<std::string>& keyfile_path,
-                                          PartThreads* wake) {
+                                          const std::optional<std::string>& keyfile_path) {
   Inputs inputs = inputs_of(parsed.params, parsed.header.requires_keyfile);
   for (const Derived& known : derived_) {
     if (known.inputs == inputs) return &known.key;
   }
   if (running_ && running_->inputs == inputs) {
-    {
-      // Joined below: the thread cannot touch `wake` after this call.
-      std::lock_guard hold(running_->mutex);
-      if (!running_->derived) running_->wake = wake;
-    }
     finish_running();
     const std::unique_ptr<Running> done = std::move(running_);
     if (done->failure) std::rethrow_exception(done->failure);
@@ -120,11 +102,11 @@ Result<OpenedVault> open_vault_image(SecretBytes& image, DerivedKeys& keys,
   // fresh memory would be on the way to the opened vault.
   const std::size_t text_size = sealed_text_size(parsed.payload.size());
   std::vector<Entry> room = entries_room(text_size);
-  // Started now, the threads wait for the list's parts, so that no thread start lies between the
-  // key and the opened vault.
+  KELVORA_TRY_ASSIGN(const Key32* key, keys.key_for(parsed, password, keyfile_path));
+  // Started after the key, not while it is derived: threads started beside the derivation
+  // slowed it by more than their start costs after it (a few milliseconds against one).
   const std::size_t parts = entry_parts_for(text_size);
   PartThreads threads(parts > 1 ? parts - 1 : 0);
-  KELVORA_TRY_ASSIGN(const Key32* key, keys.key_for(parsed, password, keyfile_path, &threads));
   KELVORA_TRY_ASSIGN(VaultData data,
                      decrypt_vault_data_in_place(writable_payload(image, parsed),
                                                  parsed.header_bytes, parsed.params.nonce, *key,

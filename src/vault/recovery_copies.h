@@ -10,7 +10,6 @@
 #include "core/result.h"
 #include "core/secret_buffer.h"
 #include "vault/file_operations.h"
-#include "vault/part_threads.h"
 #include "vault/vault_file_layout.h"
 #include "vault/vault_files.h"
 
@@ -39,12 +38,9 @@ class DerivedKeys {
              const std::optional<std::string>& keyfile_path);
 
   // The key for `parsed`, derived from copies of the password and keyfile path when no earlier
-  // key was derived for the same values. When it is the started derivation's, `wake` (when
-  // given) is woken from its thread as soon as the key is ready, so that the work waiting for
-  // the key finds its threads awake.
+  // key was derived for the same values.
   Result<const Key32*> key_for(const ParsedVaultFile& parsed, const SecretText& password,
-                               const std::optional<std::string>& keyfile_path,
-                               PartThreads* wake = nullptr);
+                               const std::optional<std::string>& keyfile_path);
 
  private:
   // The header values a key depends on besides the password and keyfile.

@@ -2,11 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <functional>
 #include <new>
 #include <span>
 
 #include "core/base64.h"
 #include "vault/payload_encryption.h"
+#include "vault/payload_opening_parts.h"
 #include "vault/vault_header_json.h"
 #include "vault/vault_records_json.h"
 
@@ -212,7 +214,16 @@ Result<VaultData> decrypt_vault_data_in_place(
     std::span<std::uint8_t> payload, std::span<const std::uint8_t> associated,
     std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce, const Key32& key,
     std::vector<Entry> entries_room, const EntrySplit& split) {
-  const auto plaintext = open_payload_in_place(key, nonce, associated, payload);
+  // With threads at hand, each opens a piece of the payload and then reads the entries in about
+  // the same piece, which is still in its cache.
+  const auto plaintext =
+      split.threads == nullptr
+          ? open_payload_in_place(key, nonce, associated, payload)
+          : open_payload_in_place_parts(
+                key, nonce, associated, payload, split.threads->threads() + 1,
+                [&](std::size_t parts, const std::function<void(std::size_t)>& part) {
+                  split.threads->run(parts, part);
+                });
   if (!plaintext) return cannot_open();
   return read_vault_plaintext(*plaintext, std::move(entries_room), split);
 }

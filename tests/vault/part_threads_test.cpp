@@ -1,6 +1,8 @@
 #include "vault/part_threads.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -70,28 +72,31 @@ TEST(PartThreads, ARunReturnsAfterEveryPart) {
   }
 }
 
-// Wakes from another thread, before jobs and while they run, start no job of their own: every
-// job still runs each part once, on its thread.
-TEST(PartThreads, WakesFromAnotherThreadRunNoPart) {
-  PartThreads threads(3);
-  std::atomic<bool> done{false};
-  std::thread waker([&] {
-    while (!done.load()) {
-      threads.wake();
-      std::this_thread::sleep_for(std::chrono::microseconds(50));
-    }
-  });
-  std::vector<std::thread::id> first_job;
-  for (int round = 0; round < 50; ++round) {
-    JobRecord job(4);
-    threads.run(4, [&](std::size_t k) { job(k); });
-    ASSERT_EQ(job.times, std::vector<int>(4, 1)) << round;
-    if (first_job.empty()) first_job = job.by_part;
-    ASSERT_EQ(job.by_part, first_job) << round;
-    if (round % 10 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+// Each thread is held to a core of its own, one the caller may run on, as far as there are cores
+// besides the caller's.
+TEST(PartThreads, EachThreadIsHeldToACoreOfItsOwn) {
+  cpu_set_t usable;
+  CPU_ZERO(&usable);
+  ASSERT_EQ(sched_getaffinity(0, sizeof usable, &usable), 0);
+  const int cores = CPU_COUNT(&usable);
+  if (cores < 2) GTEST_SKIP() << "a single usable core";
+  const std::size_t count = std::min<std::size_t>(3, static_cast<std::size_t>(cores - 1));
+  std::vector<cpu_set_t> held(count + 1);
+  {
+    PartThreads threads(count);
+    threads.run(count + 1, [&](std::size_t k) {
+      if (k != 0) pthread_getaffinity_np(pthread_self(), sizeof held[k], &held[k]);
+    });
   }
-  done = true;
-  waker.join();
+  std::set<int> taken;
+  for (std::size_t k = 1; k <= count; ++k) {
+    ASSERT_EQ(CPU_COUNT(&held[k]), 1) << k;
+    int core = 0;
+    while (!CPU_ISSET(core, &held[k])) ++core;
+    EXPECT_TRUE(CPU_ISSET(core, &usable)) << core;
+    taken.insert(core);
+  }
+  EXPECT_EQ(taken.size(), count);
 }
 
 // Once ended, the set has no threads to give: every part of a later run runs on the caller.
