@@ -12,6 +12,8 @@
 namespace kelvora::vault {
 namespace {
 
+constexpr std::size_t kStackBytes = std::size_t{2} << 20;
+
 // How long a thread spins for a change before it sleeps: longer than the calling thread's work
 // between two jobs of an unlock (tens of microseconds) and than the threads' spread in finishing
 // a job (waking a sleeping thread takes up to hundreds of microseconds on a virtual machine, so
@@ -66,31 +68,52 @@ std::vector<int> cores_for_threads() {
 PartThreads::PartThreads(std::size_t threads) {
   try {
     workers_.reserve(threads);
-    const std::vector<int> cores = threads == 0 ? std::vector<int>{} : cores_for_threads();
-    for (std::size_t k = 1; k <= threads; ++k) {
-      std::jthread& worker = workers_.emplace_back([this, k] { serve(k); });
-      // With a core each, as far as there are cores (best effort: a refusal leaves it free).
-      if (cores.size() > 1) {
-        cpu_set_t core;
-        CPU_ZERO(&core);
-        CPU_SET(cores[(k - 1) % cores.size()], &core);
-        (void)pthread_setaffinity_np(worker.native_handle(), sizeof core, &core);
-      }
-    }
-  } catch (const std::exception&) {
-    // Fewer threads: the parts beyond them are read on the calling thread.
+  } catch (const std::bad_alloc&) {
+    return;  // no threads: every part runs on the calling thread
   }
+  // Stacks of their own size: glibc keeps at most 40 MiB of ended threads' stacks for new ones,
+  // and with the default 8 MiB each a set's stacks did not fit beside the key derivation's, so
+  // that starts mapped fresh stacks and ends unmapped them (seven starts took 1.9-2.2 ms in an
+  // unlock, 1.5-1.8 with these). The parts need far less: the deepest JSON value is 128 levels.
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return;
+  (void)pthread_attr_setstacksize(&attributes, kStackBytes);
+  const std::vector<int> cores = threads == 0 ? std::vector<int>{} : cores_for_threads();
+  for (std::size_t k = 1; k <= threads; ++k) {
+    Worker& worker = workers_.emplace_back(Worker{this, k, {}});
+    if (pthread_create(&worker.thread, &attributes, &PartThreads::start, &worker) != 0) {
+      // Fewer threads: the parts beyond them are read on the calling thread.
+      workers_.pop_back();
+      break;
+    }
+    // With a core each, as far as there are cores (best effort: a refusal leaves it free).
+    if (cores.size() > 1) {
+      cpu_set_t core;
+      CPU_ZERO(&core);
+      CPU_SET(cores[(k - 1) % cores.size()], &core);
+      (void)pthread_setaffinity_np(worker.thread, sizeof core, &core);
+    }
+  }
+  pthread_attr_destroy(&attributes);
+}
+
+void* PartThreads::start(void* worker) noexcept {
+  const Worker& self = *static_cast<const Worker*>(worker);
+  self.set->serve(self.k);
+  // The parts passed through this thread's frames; its stack may be kept for the next thread.
+  scrub_stack();
+  return nullptr;
 }
 
 PartThreads::~PartThreads() {
   end();
-  // Every thread has seen the end, after which it reads nothing of the set: each is let go to
-  // scrub its stack and end on its own. Waiting for a thread's end would cost a wake-up each,
-  // hundreds of microseconds on a virtual machine.
-  for (std::size_t left = running_.load(std::memory_order_acquire); left != 0;) {
-    left = wait_for_change(running_, left);
-  }
-  for (std::jthread& worker : workers_) worker.detach();
+  // Once every thread has seen the end, after which it reads nothing of the set, each is let go
+  // to scrub its stack and end on its own: waiting for a thread's end would cost a wake-up each,
+  // hundreds of microseconds on a virtual machine. They see it at once (spinning since the last
+  // job) or as soon as they wake; the count is not awaited asleep, since a thread that touched
+  // the set to wake the caller could find it gone.
+  while (running_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+  for (Worker& worker : workers_) pthread_detach(worker.thread);
 }
 
 void PartThreads::start_job() noexcept {
@@ -103,13 +126,14 @@ void PartThreads::serve(std::size_t k) {
   std::uint32_t seen = 0;
   while (true) {
     seen = wait_for_change(generation_, seen);
-    const bool ending = ending_;
-    if (!ending && k < parts_) (*part_)(k);
+    if (ending_) {
+      // The last touch of the set: it may be gone as soon as the count reaches zero.
+      running_.fetch_sub(1, std::memory_order_release);
+      return;
+    }
+    if (k < parts_) (*part_)(k);
     if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1) running_.notify_one();
-    if (ending) break;
   }
-  // The parts passed through this thread's frames; its stack may be kept for the next thread.
-  scrub_stack();
 }
 
 void PartThreads::run(std::size_t parts, const std::function<void(std::size_t)>& part) {

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <thread>
 #include <vector>
 
 namespace kelvora::vault {
@@ -36,6 +37,12 @@ class PartThreads {
   void end() noexcept;
 
  private:
+  struct Worker {
+    PartThreads* set;
+    std::size_t k;
+    pthread_t thread;
+  };
+  static void* start(void* worker) noexcept;
   void serve(std::size_t k);
   // Publishes the job in the fields below to every thread.
   void start_job() noexcept;
@@ -49,7 +56,7 @@ class PartThreads {
   bool ended_ = false;                        // the calling thread's own record of end()
   std::atomic<std::uint32_t> generation_{0};  // the number of jobs published
   std::atomic<std::size_t> running_{0};       // threads still in the current job
-  std::vector<std::jthread> workers_;
+  std::vector<Worker> workers_;  // reserved up front: each thread holds its element's address
 };
 
 }  // namespace kelvora::vault
