@@ -2,10 +2,13 @@
 // bare Argon2id derivation at the same costs, measured in the same run. The counter
 // `ratio_to_derivation` is the total unlock time divided by the total time of bare derivations
 // interleaved with the unlocks (targets with the default costs: at most 1.05 at 10,000 entries, at
-// most the derivation + 250 ms at 100,000); `faults_over_derivation` is how many more minor page
-// faults an unlock takes than a bare derivation (all threads), a count the machine's load does not
-// change. BM_UnlockPeak's `peak_rss_growth_kib` is how far one unlock raises the resident set
-// above what the process held before it (measured in a forked child, after all timed unlocks).
+// most the derivation + 250 ms at 100,000), the unlock including the release (and wipe) of the
+// opened session; `opened_ratio_to_derivation` is the same up to the opened session, as an
+// unlock command answers before any lock releases it; `faults_over_derivation` is how many more
+// minor page faults an unlock takes than a bare derivation (all threads), a count the machine's
+// load does not change. BM_UnlockPeak's `peak_rss_growth_kib` is how far one unlock raises the
+// resident set above what the process held before it (measured in a forked child, after all timed
+// unlocks).
 //
 // KELVORA_BENCH_ARGON2="memoryKib,iterations,lanes" overrides the default costs 65536,3,4.
 
@@ -145,6 +148,7 @@ void BM_Unlock(benchmark::State& state) {
   // Each iteration times one bare derivation next to one unlock, so load changes on the machine
   // touch both sides of the ratio alike.
   double unlock_total = 0;
+  double open_total = 0;  // the same up to the opened session, before its release
   double derive_total = 0;
   double unlock_faults = 0;
   double derive_faults = 0;
@@ -159,8 +163,11 @@ void BM_Unlock(benchmark::State& state) {
       state.SkipWithError("unlock failed");
       break;
     }
+    const auto opened_at = SteadyClock::now();
     opened = AppError::message({});  // release (and wipe) inside the timed region
-    const double seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
+    const auto released_at = SteadyClock::now();
+    const double seconds = std::chrono::duration<double>(released_at - start).count();
+    open_total += std::chrono::duration<double>(opened_at - start).count();
     unlock_faults += minor_faults() - before_unlock;
     state.SetIterationTime(seconds);
     unlock_total += seconds;
@@ -170,6 +177,8 @@ void BM_Unlock(benchmark::State& state) {
   state.counters["file_kib"] = static_cast<double>(image.size()) / 1024.0;
   state.counters["derivation_ms"] = derive_total / iterations * 1000.0;
   state.counters["ratio_to_derivation"] = unlock_total / derive_total;
+  // Up to the opened session, as an unlock command answers; the release comes with the lock.
+  state.counters["opened_ratio_to_derivation"] = open_total / derive_total;
   state.counters["derivation_faults"] = derive_faults / iterations;
   state.counters["faults_over_derivation"] = (unlock_faults - derive_faults) / iterations;
 }
