@@ -26,23 +26,19 @@ void relax() noexcept {
 #endif
 }
 
-// Waits until `value` is no longer `old` (spinning for a moment, then asleep) and returns it.
+// Spins for a moment until `value` is no longer `old`; its new value, or `old` when it did not
+// change meanwhile.
 template <class T>
-T wait_for_change(const std::atomic<T>& value, T old) noexcept {
+T spin_for_change(const std::atomic<T>& value, T old) noexcept {
   const auto until = std::chrono::steady_clock::now() + kSpinFor;
   for (unsigned spins = 1;; ++spins) {
     const T now = value.load(std::memory_order_acquire);
     if (now != old) return now;
     relax();
     if (spins % 64 != 0) continue;
-    if (std::chrono::steady_clock::now() >= until) break;
+    if (std::chrono::steady_clock::now() >= until) return old;
     // On a machine with more threads ready than cores, the spinning gives way.
     std::this_thread::yield();
-  }
-  while (true) {
-    value.wait(old, std::memory_order_acquire);
-    const T now = value.load(std::memory_order_acquire);
-    if (now != old) return now;
   }
 }
 
@@ -116,10 +112,26 @@ PartThreads::~PartThreads() {
   for (Worker& worker : workers_) pthread_detach(worker.thread);
 }
 
+template <class T>
+T PartThreads::wait_for_change(const std::atomic<T>& value, T old) noexcept {
+  if (const T now = spin_for_change(value, old); now != old) return now;
+  std::unique_lock hold(sleep_mutex_);
+  T now = old;
+  woken_.wait(hold, [&] { return (now = value.load(std::memory_order_acquire)) != old; });
+  return now;
+}
+
+void PartThreads::wake_sleepers() noexcept {
+  // A thread between its last look at the value and its sleep holds the mutex: once it is taken
+  // here, every such thread sleeps and hears the notification, or looks again and sees the change.
+  { std::lock_guard hold(sleep_mutex_); }
+  woken_.notify_all();
+}
+
 void PartThreads::start_job() noexcept {
   running_.store(workers_.size(), std::memory_order_relaxed);
   generation_.fetch_add(1, std::memory_order_release);
-  generation_.notify_all();
+  wake_sleepers();
 }
 
 void PartThreads::serve(std::size_t k) {
@@ -132,7 +144,7 @@ void PartThreads::serve(std::size_t k) {
       return;
     }
     if (k < parts_) (*part_)(k);
-    if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1) running_.notify_one();
+    if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1) wake_sleepers();
   }
 }
 

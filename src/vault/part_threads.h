@@ -3,9 +3,11 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 namespace kelvora::vault {
@@ -46,6 +48,11 @@ class PartThreads {
   void serve(std::size_t k);
   // Publishes the job in the fields below to every thread.
   void start_job() noexcept;
+  // Waits until `value` is no longer `old` (spinning for a moment, then asleep) and returns it.
+  template <class T>
+  T wait_for_change(const std::atomic<T>& value, T old) noexcept;
+  // Wakes the threads asleep in wait_for_change, after a value they wait on changed.
+  void wake_sleepers() noexcept;
 
   // Written by the calling thread before a job is published (the generation's release) and read
   // by the threads after they saw it (its acquire); never while a job runs.
@@ -56,6 +63,8 @@ class PartThreads {
   bool ended_ = false;                        // the calling thread's own record of end()
   std::atomic<std::uint32_t> generation_{0};  // the number of jobs published
   std::atomic<std::size_t> running_{0};       // threads still in the current job
+  std::mutex sleep_mutex_;
+  std::condition_variable woken_;
   std::vector<Worker> workers_;  // reserved up front: each thread holds its element's address
 };
 
