@@ -149,7 +149,7 @@ void PartThreads::serve(std::size_t k) {
 }
 
 void PartThreads::run(std::size_t parts, const std::function<void(std::size_t)>& part) {
-  const std::size_t served = ended_ || parts == 0 ? 0 : std::min(workers_.size(), parts - 1);
+  const std::size_t served = ending_ || parts == 0 ? 0 : std::min(workers_.size(), parts - 1);
   if (served != 0) {
     part_ = &part;
     parts_ = parts;
@@ -164,11 +164,9 @@ void PartThreads::run(std::size_t parts, const std::function<void(std::size_t)>&
 }
 
 void PartThreads::end() noexcept {
-  if (ended_) return;
-  ended_ = true;
-  if (workers_.empty()) return;
+  if (ending_) return;
   ending_ = true;
-  start_job();
+  if (!workers_.empty()) start_job();
 }
 
 }  // namespace kelvora::vault

@@ -27,7 +27,7 @@ class PartThreads {
   ~PartThreads();
 
   // The threads that take parts: none once they were ended.
-  std::size_t threads() const { return ended_ ? 0 : workers_.size(); }
+  std::size_t threads() const { return ending_ ? 0 : workers_.size(); }
 
   // Runs part(k) for every k in [0, parts): part 0 on the calling thread, part k on started
   // thread k - 1, and the parts beyond the threads on the calling thread after part 0. Returns
@@ -55,12 +55,12 @@ class PartThreads {
   void wake_sleepers() noexcept;
 
   // Written by the calling thread before a job is published (the generation's release) and read
-  // by the threads after they saw it (its acquire); never while a job runs.
+  // by the threads after they saw it (its acquire); never while a job runs. `ending_` is set by
+  // end(), also when there are no threads to tell.
   const std::function<void(std::size_t)>* part_ = nullptr;
   std::size_t parts_ = 0;
   bool ending_ = false;
 
-  bool ended_ = false;                        // the calling thread's own record of end()
   std::atomic<std::uint32_t> generation_{0};  // the number of jobs published
   std::atomic<std::size_t> running_{0};       // threads still in the current job
   std::mutex sleep_mutex_;

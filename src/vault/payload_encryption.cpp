@@ -6,36 +6,11 @@
 #include <memory>
 
 #include "core/secure_memory.h"
+#include "vault/cipher_context.h"
 
 namespace kelvora::vault {
 
 namespace {
-
-// EVP takes int lengths; longer inputs go through in pieces.
-constexpr std::size_t kChunk = std::size_t{1} << 30;
-
-struct CipherContextDeleter {
-  void operator()(EVP_CIPHER_CTX* context) const noexcept { EVP_CIPHER_CTX_free(context); }
-};
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
-
-// Feeds associated data (out == nullptr) or text through an initialised context. In-place
-// operation (in == out) is allowed by GCM.
-bool update(EVP_CIPHER_CTX* context, bool encrypt, const std::uint8_t* in, std::size_t size,
-            std::uint8_t* out) {
-  std::size_t done = 0;
-  while (done < size) {
-    const std::size_t piece = std::min(kChunk, size - done);
-    int written = 0;
-    const int ok = encrypt ? EVP_EncryptUpdate(context, out == nullptr ? nullptr : out + done,
-                                               &written, in + done, static_cast<int>(piece))
-                           : EVP_DecryptUpdate(context, out == nullptr ? nullptr : out + done,
-                                               &written, in + done, static_cast<int>(piece));
-    if (ok != 1 || static_cast<std::size_t>(written) != piece) return false;
-    done += piece;
-  }
-  return true;
-}
 
 CipherContext start(bool encrypt, const Key32& key,
                     std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce) {
@@ -65,15 +40,15 @@ PayloadSealer::PayloadSealer(const Key32& key,
     return;
   }
   context_.reset(start(true, key, nonce).release());
-  failed_ =
-      !context_ || !update(context_.get(), true, associated.data(), associated.size(), nullptr);
+  failed_ = !context_ ||
+            !cipher_update(context_.get(), true, associated.data(), associated.size(), nullptr);
 }
 
 void PayloadSealer::seal(std::span<const std::uint8_t> piece, std::uint8_t* out) {
   if (failed_ || piece.empty()) return;
   text_bytes_ += piece.size();
   failed_ = text_bytes_ > MAX_GCM_PLAINTEXT_BYTES ||
-            !update(context_.get(), true, piece.data(), piece.size(), out);
+            !cipher_update(context_.get(), true, piece.data(), piece.size(), out);
 }
 
 Result<void> PayloadSealer::finish(std::span<std::uint8_t, VAULT_TAG_BYTES> tag) {
@@ -149,9 +124,10 @@ bool open_payload(const Key32& key, std::span<const std::uint8_t, VAULT_NONCE_BY
   // Decrypted straight from the sealed bytes into the buffer. Until the tag has been checked its
   // content is unauthenticated, so every failure below wipes it.
   plaintext.resize_for_overwrite(text_size);
-  const bool ok = update(context.get(), false, associated.data(), associated.size(), nullptr) &&
-                  update(context.get(), false, sealed.data(), text_size, plaintext.data()) &&
-                  finish_opening(context.get());
+  const bool ok =
+      cipher_update(context.get(), false, associated.data(), associated.size(), nullptr) &&
+      cipher_update(context.get(), false, sealed.data(), text_size, plaintext.data()) &&
+      finish_opening(context.get());
   if (!ok) {
     plaintext.wipe();
     return false;
@@ -167,10 +143,10 @@ bool authenticate_payload(const Key32& key, std::span<const std::uint8_t, VAULT_
   const std::size_t text_size = sealed.size() - VAULT_TAG_BYTES;
   SecretBytes piece;  // wiped when released
   piece.resize_for_overwrite(std::min(text_size, kAuthenticationPiece));
-  bool ok = update(context.get(), false, associated.data(), associated.size(), nullptr);
+  bool ok = cipher_update(context.get(), false, associated.data(), associated.size(), nullptr);
   for (std::size_t done = 0; ok && done < text_size; done += piece.size()) {
     const std::size_t size = std::min(piece.size(), text_size - done);
-    ok = update(context.get(), false, sealed.data() + done, size, piece.data());
+    ok = cipher_update(context.get(), false, sealed.data() + done, size, piece.data());
   }
   return ok && finish_opening(context.get());
 }
@@ -183,8 +159,8 @@ std::optional<std::span<std::uint8_t>> open_payload_in_place(
   if (!context) return std::nullopt;
   const std::span<std::uint8_t> text = sealed.first(sealed.size() - VAULT_TAG_BYTES);
   // Until the tag has been checked the text is unauthenticated: a failure zeroes it.
-  if (!update(context.get(), false, associated.data(), associated.size(), nullptr) ||
-      !update(context.get(), false, text.data(), text.size(), text.data()) ||
+  if (!cipher_update(context.get(), false, associated.data(), associated.size(), nullptr) ||
+      !cipher_update(context.get(), false, text.data(), text.size(), text.data()) ||
       !finish_opening(context.get())) {
     secure_zero(text.data(), text.size());
     return std::nullopt;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/secure_memory.h"
+#include "vault/cipher_context.h"
 #include "vault/gcm_field.h"
 #include "vault/payload_encryption.h"
 
@@ -20,15 +21,7 @@ constexpr std::size_t kBlockBytes = 16;
 // A part goes through its piece this much at a time: hashed, then decrypted while the bytes are
 // still in the cache.
 constexpr std::size_t kStepBytes = std::size_t{64} << 10;
-// EVP takes int lengths; longer associated data goes through in pieces.
-constexpr std::size_t kMostUpdateBytes = std::size_t{1} << 30;
-
 using Block = std::array<std::uint8_t, kBlockBytes>;
-
-struct CipherContextDeleter {
-  void operator()(EVP_CIPHER_CTX* context) const noexcept { EVP_CIPHER_CTX_free(context); }
-};
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
 
 CipherContext start_cipher(const EVP_CIPHER* cipher, const Key32& key, const std::uint8_t* iv) {
   CipherContext context(EVP_CIPHER_CTX_new());
@@ -36,21 +29,6 @@ CipherContext start_cipher(const EVP_CIPHER* cipher, const Key32& key, const std
     return nullptr;
   }
   return context;
-}
-
-// Encrypts `size` bytes from `in` to `out`, or feeds them as associated data when out is null.
-bool update(EVP_CIPHER_CTX* context, const std::uint8_t* in, std::size_t size, std::uint8_t* out) {
-  for (std::size_t done = 0; done < size;) {
-    const std::size_t piece = std::min(kMostUpdateBytes, size - done);
-    int written = 0;
-    if (EVP_EncryptUpdate(context, out == nullptr ? nullptr : out + done, &written, in + done,
-                          static_cast<int>(piece)) != 1 ||
-        static_cast<std::size_t>(written) != piece) {
-      return false;
-    }
-    done += piece;
-  }
-  return true;
 }
 
 // The counter block nonce || be32(counter).
@@ -107,8 +85,8 @@ bool open_piece(const Key32& key, std::span<const std::uint8_t, VAULT_NONCE_BYTE
   const Block zero_and_j0[2] = {Block{}, j0};
   const CipherContext block_cipher = start_cipher(EVP_aes_256_ecb(), key, nullptr);
   if (!block_cipher || EVP_CIPHER_CTX_set_padding(block_cipher.get(), 0) != 1 ||
-      !update(block_cipher.get(), zero_and_j0[0].data(), sizeof zero_and_j0,
-              secrets.zero_and_j0[0].data())) {
+      !cipher_update(block_cipher.get(), true, zero_and_j0[0].data(), sizeof zero_and_j0,
+                     secrets.zero_and_j0[0].data())) {
     return false;
   }
   secrets.h = gcm_element_from_bytes(secrets.zero_and_j0[0]);
@@ -124,8 +102,8 @@ bool open_piece(const Key32& key, std::span<const std::uint8_t, VAULT_NONCE_BYTE
   if (piece.first) {
     const std::size_t padding = (kBlockBytes - associated.size() % kBlockBytes) % kBlockBytes;
     const Block zeros{};
-    if (!update(hash.get(), associated.data(), associated.size(), nullptr) ||
-        !update(hash.get(), zeros.data(), padding, nullptr)) {
+    if (!cipher_update(hash.get(), true, associated.data(), associated.size(), nullptr) ||
+        !cipher_update(hash.get(), true, zeros.data(), padding, nullptr)) {
       return false;
     }
     hashed_bytes += associated.size() + padding;
@@ -133,8 +111,8 @@ bool open_piece(const Key32& key, std::span<const std::uint8_t, VAULT_NONCE_BYTE
   std::uint8_t* const text = piece.text.data();
   for (std::size_t done = 0; done < piece.text.size(); done += kStepBytes) {
     const std::size_t step = std::min(kStepBytes, piece.text.size() - done);
-    if (!update(hash.get(), text + done, step, nullptr) ||
-        !update(keystream.get(), text + done, step, text + done)) {
+    if (!cipher_update(hash.get(), true, text + done, step, nullptr) ||
+        !cipher_update(keystream.get(), true, text + done, step, text + done)) {
       return false;
     }
   }
