@@ -6,9 +6,12 @@
 // opened session; `opened_ratio_to_derivation` is the same up to the opened session, as an
 // unlock command answers before any lock releases it; `faults_over_derivation` is how many more
 // minor page faults an unlock takes than a bare derivation (all threads), a count the machine's
-// load does not change. BM_UnlockPeak's `peak_rss_growth_kib` is how far one unlock raises the
-// resident set above what the process held before it (measured in a forked child, after all timed
-// unlocks).
+// load does not change. The unlocks read on threads kept for the run, as the application keeps
+// them for the process (made after BM_Argon2idDerivation); BM_DerivationBesideUnlockThreads
+// times bare derivations with such threads asleep in the process against derivations without
+// them, interleaved (`ratio_with_threads`). BM_UnlockPeak's `peak_rss_growth_kib` is how far one
+// unlock raises the resident set above what the process held before it (measured in a forked child,
+// after all timed unlocks).
 //
 // KELVORA_BENCH_ARGON2="memoryKib,iterations,lanes" overrides the default costs 65536,3,4.
 
@@ -22,12 +25,15 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/support/generated_vault.h"
 #include "core/random_source.h"
 #include "core/uuid.h"
+#include "vault/entry_parts_reader.h"
 #include "vault/key_derivation.h"
+#include "vault/part_threads.h"
 #include "vault/vault_crypto.h"
 #include "vault/vault_file_layout.h"
 #include "vault/vault_files.h"
@@ -117,16 +123,24 @@ const std::string& vault_file(std::size_t entries) {
   return file;
 }
 
-Result<VaultSession> unlock(const std::string& file) {
+Result<VaultSession> unlock(const std::string& file, PartThreads* threads) {
   OsRandomSource random;
-  return open_vault(file, SecretText(kPassword), std::nullopt, random);
+  PosixFileOperations files;
+  return open_vault(files, file, SecretText(kPassword), std::nullopt, random, threads);
 }
 
-// How far one unlock raises the resident set above what the process held before it.
+// The threads the timed unlocks read on, as the application keeps them.
+PartThreads& unlock_threads() {
+  static PartThreads threads(default_entry_parts() - 1, PartThreads::Placement::any_core);
+  return threads;
+}
+
+// How far one unlock raises the resident set above what the process held before it. A forked
+// child has none of its parent's threads: it starts its own.
 long unlock_peak_growth_kib(const std::string& file) {
   return kelvora::bench::peak_growth_in_child_kib([] {},
                                                   [&](auto measure) {
-                                                    auto opened = unlock(file);
+                                                    auto opened = unlock(file, nullptr);
                                                     if (opened.ok()) measure();
                                                   });
 }
@@ -141,10 +155,29 @@ void BM_Argon2idDerivation(benchmark::State& state) {
 }
 BENCHMARK(BM_Argon2idDerivation)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// A derivation with a set of unlock threads asleep in the process (made a while before, as the
+// application's are long before an unlock) against one with none, alternated.
+void BM_DerivationBesideUnlockThreads(benchmark::State& state) {
+  constexpr auto kSettle = std::chrono::milliseconds(200);
+  double with_threads = 0;
+  double without = 0;
+  for (auto _ : state) {
+    std::this_thread::sleep_for(kSettle);
+    without += derive_once_seconds();
+    PartThreads threads(default_entry_parts() - 1, PartThreads::Placement::any_core);
+    std::this_thread::sleep_for(kSettle);
+    with_threads += derive_once_seconds();
+  }
+  state.counters["threads"] = static_cast<double>(default_entry_parts() - 1);
+  state.counters["ratio_with_threads"] = with_threads / without;
+}
+BENCHMARK(BM_DerivationBesideUnlockThreads)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 void BM_Unlock(benchmark::State& state) {
   const auto entries = static_cast<std::size_t>(state.range(0));
   const auto& image = vault_image(entries);
   const std::string& file = vault_file(entries);
+  PartThreads& threads = unlock_threads();
   // Each iteration times one bare derivation next to one unlock, so load changes on the machine
   // touch both sides of the ratio alike.
   double unlock_total = 0;
@@ -158,7 +191,7 @@ void BM_Unlock(benchmark::State& state) {
     const double before_unlock = minor_faults();
     derive_faults += before_unlock - before_derivation;
     const auto start = SteadyClock::now();
-    auto opened = unlock(file);
+    auto opened = unlock(file, &threads);
     if (!opened.ok() || opened->vault_data.entries.size() != entries) {
       state.SkipWithError("unlock failed");
       break;

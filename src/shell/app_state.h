@@ -4,6 +4,8 @@
 
 #include "core/poisonable_mutex.h"
 #include "shell/copied_text.h"
+#include "vault/entry_parts_reader.h"
+#include "vault/part_threads.h"
 #include "vault/session_access.h"
 
 namespace kelvora {
@@ -14,6 +16,10 @@ struct AppState {
   PoisonableMutex<std::optional<shell::CopiedText>> clipboard;
   vault::SessionSlot session;
   vault::LockGeneration lock_generation;
+  // The threads an unlock reads its records on, beside the one it runs on: started with the
+  // process, so that no unlock waits for them to start once its key is derived.
+  vault::PartThreads unlock_threads{vault::default_entry_parts() - 1,
+                                    vault::PartThreads::Placement::any_core};
 };
 
 }  // namespace kelvora

@@ -155,14 +155,14 @@ std::size_t read_entries_in_parts(json::Reader& reader, std::vector<Entry>& entr
   // are moved in after it.
   read[0].entries = std::move(entries);
   const std::size_t part_bytes = (text.size() - reader.offset()) / parts;
-  // Threads started ahead, or started here for this reading; ended once it is read, so that
-  // they scrub their stacks while the parts are put together.
+  // Threads started ahead, or started here for this reading and ended once it is read, so that
+  // they end while the parts are put together.
   std::optional<PartThreads> started;
   PartThreads* threads = split.threads;
   if (threads == nullptr) threads = &started.emplace(parts - 1);
   threads->run(parts,
                [&](std::size_t k) { read_part_guarded(reader, cuts, k, part_bytes, read[k]); });
-  threads->end();
+  if (started) started->end();
   entries = std::move(read[0].entries);
   return put_together(read, entries, reader);
 }

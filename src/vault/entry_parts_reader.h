@@ -20,8 +20,8 @@ struct EntrySplit {
   std::size_t parts = 0;  // 0: default_entry_parts()
   std::size_t min_part_bytes = std::size_t{256} << 10;
   // Threads started ahead for the parts after the first, one part each (the list is cut in no
-  // more parts than they and the caller read), and ended once the list is read; without them,
-  // threads are started when the list is read.
+  // more parts than they and the caller read); without them, threads are started when the list
+  // is read.
   PartThreads* threads = nullptr;
 };
 std::size_t default_entry_parts();

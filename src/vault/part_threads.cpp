@@ -61,7 +61,7 @@ std::vector<int> cores_for_threads() {
 
 }  // namespace
 
-PartThreads::PartThreads(std::size_t threads) {
+PartThreads::PartThreads(std::size_t threads, Placement placement) {
   try {
     workers_.reserve(threads);
   } catch (const std::bad_alloc&) {
@@ -74,7 +74,8 @@ PartThreads::PartThreads(std::size_t threads) {
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return;
   (void)pthread_attr_setstacksize(&attributes, kStackBytes);
-  const std::vector<int> cores = threads == 0 ? std::vector<int>{} : cores_for_threads();
+  const std::vector<int> cores =
+      threads == 0 || placement == Placement::any_core ? std::vector<int>{} : cores_for_threads();
   for (std::size_t k = 1; k <= threads; ++k) {
     Worker& worker = workers_.emplace_back(Worker{this, k, {}});
     if (pthread_create(&worker.thread, &attributes, &PartThreads::start, &worker) != 0) {
@@ -96,15 +97,13 @@ PartThreads::PartThreads(std::size_t threads) {
 void* PartThreads::start(void* worker) noexcept {
   const Worker& self = *static_cast<const Worker*>(worker);
   self.set->serve(self.k);
-  // The parts passed through this thread's frames; its stack may be kept for the next thread.
-  scrub_stack();
   return nullptr;
 }
 
 PartThreads::~PartThreads() {
   end();
   // Once every thread has seen the end, after which it reads nothing of the set, each is let go
-  // to scrub its stack and end on its own: waiting for a thread's end would cost a wake-up each,
+  // to end on its own: waiting for a thread's end would cost a wake-up each,
   // hundreds of microseconds on a virtual machine. They see it at once (spinning since the last
   // job) or as soon as they wake; the count is not awaited asleep, since a thread that touched
   // the set to wake the caller could find it gone.
@@ -143,13 +142,19 @@ void PartThreads::serve(std::size_t k) {
       running_.fetch_sub(1, std::memory_order_release);
       return;
     }
-    if (k < parts_) (*part_)(k);
+    if (k < parts_) {
+      (*part_)(k);
+      // Before the run returns: a set kept for the process may sleep for hours between jobs.
+      scrub_stack();
+    }
     if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1) wake_sleepers();
   }
 }
 
 void PartThreads::run(std::size_t parts, const std::function<void(std::size_t)>& part) {
-  const std::size_t served = ending_ || parts == 0 ? 0 : std::min(workers_.size(), parts - 1);
+  const std::unique_lock job(job_mutex_, std::try_to_lock);
+  const std::size_t served =
+      !job.owns_lock() || ending_ || parts == 0 ? 0 : std::min(workers_.size(), parts - 1);
   if (served != 0) {
     part_ = &part;
     parts_ = parts;
@@ -164,6 +169,7 @@ void PartThreads::run(std::size_t parts, const std::function<void(std::size_t)>&
 }
 
 void PartThreads::end() noexcept {
+  const std::lock_guard job(job_mutex_);
   if (ending_) return;
   ending_ = true;
   if (!workers_.empty()) start_job();

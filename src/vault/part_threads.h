@@ -12,15 +12,28 @@
 
 namespace kelvora::vault {
 
-// Threads that run the parts of a few jobs side by side, one after another (an unlock's
-// decryption of its payload, then the reading of its entries list), each on a core of its own
-// as far as there are cores. Between two jobs a thread spins for a moment before it sleeps: the
-// jobs of one unlock follow each other within microseconds, and waking a sleeping thread takes
-// up to hundreds of microseconds on a virtual machine.
+// Threads that run the parts of jobs side by side, one job after another (an unlock's
+// decryption of its payload, then the reading of its entries list). Between two jobs a thread
+// spins for a moment before it sleeps: the jobs of one unlock follow each other within
+// microseconds, and waking a sleeping thread takes up to hundreds of microseconds on a virtual
+// machine. After each part a thread zeroes its stack, where the part's frames held what it
+// worked on. A set may be made for one unlock or kept for the life of the process, so that no
+// unlock waits for threads to start (a start takes hundreds of microseconds on a virtual machine).
 class PartThreads {
  public:
+  enum class Placement {
+    // Each thread held to a core of its own, none to the caller's as far as there are cores:
+    // for a set made by the thread that runs its jobs (the scheduler tends to put a new thread
+    // beside the one that starts it, and two parts on one core take twice as long as the rest).
+    own_cores,
+    // Left to the scheduler: for a set kept for jobs from any thread, where a core held for a
+    // thread may be the caller's. A woken thread goes back to its idle core, or to another idle
+    // one when its own is busy.
+    any_core,
+  };
+
   // Starts up to `threads` threads (fewer when the system refuses one).
-  explicit PartThreads(std::size_t threads);
+  explicit PartThreads(std::size_t threads, Placement placement = Placement::own_cores);
   PartThreads(const PartThreads&) = delete;
   PartThreads& operator=(const PartThreads&) = delete;
   // Ends the threads (as end() does) and lets them go once each has seen the end.
@@ -31,11 +44,13 @@ class PartThreads {
 
   // Runs part(k) for every k in [0, parts): part 0 on the calling thread, part k on started
   // thread k - 1, and the parts beyond the threads on the calling thread after part 0. Returns
-  // when all have returned. part must not throw.
+  // when all have returned and the threads that ran one have zeroed their stacks. part must not
+  // throw. Safe to call from several threads: a run that
+  // finds the threads busy with another's job runs all its parts on its own calling thread.
   void run(std::size_t parts, const std::function<void(std::size_t)>& part);
 
-  // Lets the threads go: each zeroes its stack (the parts' frames held what they worked on) and
-  // ends, while the caller goes on. Later runs run every part on the calling thread.
+  // Lets the threads go: each ends while the caller goes on. Later runs run every part on the
+  // calling thread. Waits for a run in progress.
   void end() noexcept;
 
  private:
@@ -63,6 +78,7 @@ class PartThreads {
 
   std::atomic<std::uint32_t> generation_{0};  // the number of jobs published
   std::atomic<std::size_t> running_{0};       // threads still in the current job
+  std::mutex job_mutex_;                      // held by the caller whose job the threads run
   std::mutex sleep_mutex_;
   std::condition_variable woken_;
   std::vector<Worker> workers_;  // reserved up front: each thread holds its element's address

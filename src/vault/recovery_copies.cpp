@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <exception>
+#include <optional>
 #include <thread>
 
 #include "platform/system_error.h"
@@ -96,21 +97,26 @@ Result<const Key32*> DerivedKeys::key_for(const ParsedVaultFile& parsed, const S
 
 Result<OpenedVault> open_vault_image(SecretBytes& image, DerivedKeys& keys,
                                      const SecretText& password,
-                                     const std::optional<std::string>& keyfile_path) {
+                                     const std::optional<std::string>& keyfile_path,
+                                     PartThreads* threads) {
   KELVORA_TRY_ASSIGN(ParsedVaultFile parsed, parse_vault_file(image.span()));
   // Made while the key may still be in derivation: after it, the records' first touches of
   // fresh memory would be on the way to the opened vault.
   const std::size_t text_size = sealed_text_size(parsed.payload.size());
   std::vector<Entry> room = entries_room(text_size);
   KELVORA_TRY_ASSIGN(const Key32* key, keys.key_for(parsed, password, keyfile_path));
-  // Started after the key, not while it is derived: threads started beside the derivation
-  // slowed it by more than their start costs after it (a few milliseconds against one).
-  const std::size_t parts = entry_parts_for(text_size);
-  PartThreads threads(parts > 1 ? parts - 1 : 0);
+  // Without threads kept for the process, started after the key, not while it is derived:
+  // threads started beside the derivation slowed it by more than their start costs after it (a
+  // few milliseconds against one).
+  std::optional<PartThreads> started;
+  if (threads == nullptr) {
+    const std::size_t parts = entry_parts_for(text_size);
+    threads = &started.emplace(parts > 1 ? parts - 1 : 0);
+  }
   KELVORA_TRY_ASSIGN(VaultData data,
                      decrypt_vault_data_in_place(writable_payload(image, parsed),
                                                  parsed.header_bytes, parsed.params.nonce, *key,
-                                                 std::move(room), EntrySplit{.threads = &threads}));
+                                                 std::move(room), EntrySplit{.threads = threads}));
   return OpenedVault{std::move(parsed.header), key->clone(), std::move(data)};
 }
 
@@ -122,14 +128,14 @@ std::vector<std::string> recovery_copy_suffixes() {
 
 AppError name_recovery_copy(FileOperations& files, const std::string& vault_path,
                             AppError vault_error, DerivedKeys& keys, const SecretText& password,
-                            const std::optional<std::string>& keyfile_path) {
+                            const std::optional<std::string>& keyfile_path, PartThreads* threads) {
   for (const RecoveryCopy& copy : kRecoveryCopies) {
     const std::string path = sibling_path(vault_path, copy.suffix);
     if (!files.exists(path)) continue;
     SecretBytes image;
     if (!files.read_secret_file_into(path, image).ok()) continue;
     // Only whether it opens matters; the opened copy is released (wiped) at once.
-    if (!open_vault_image(image, keys, password, keyfile_path).ok()) continue;
+    if (!open_vault_image(image, keys, password, keyfile_path, threads).ok()) continue;
     return AppError::message(
         fmt::format("Pagrindinio seifo atverti nepavyko: {}. {}; ji nebuvo automatiškai perkelta",
                     error_text(vault_error),

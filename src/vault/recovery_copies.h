@@ -67,10 +67,12 @@ class DerivedKeys {
 };
 
 // Opens one file image with a key from `keys` (the password and keyfile path are only copied).
-// The payload is decrypted where it lies in `image`, whose owner wipes it.
+// The payload is decrypted where it lies in `image`, whose owner wipes it. Its parts are taken
+// by `threads`, or by threads started for this open when it is null.
 Result<OpenedVault> open_vault_image(SecretBytes& image, DerivedKeys& keys,
                                      const SecretText& password,
-                                     const std::optional<std::string>& keyfile_path);
+                                     const std::optional<std::string>& keyfile_path,
+                                     PartThreads* threads = nullptr);
 
 // The error of an open whose vault failed with `vault_error`: when V.tmp opens with these
 // credentials, "Pagrindinio seifo atverti nepavyko: {}. Rasta galiojanti atkūrimo medžiaga '{}';
@@ -78,7 +80,8 @@ Result<OpenedVault> open_vault_image(SecretBytes& image, DerivedKeys& keys,
 // atsarginė kopija '{}'"; else `vault_error` unchanged. Nothing is moved or deleted.
 AppError name_recovery_copy(FileOperations& files, const std::string& vault_path,
                             AppError vault_error, DerivedKeys& keys, const SecretText& password,
-                            const std::optional<std::string>& keyfile_path);
+                            const std::optional<std::string>& keyfile_path,
+                            PartThreads* threads = nullptr);
 
 // The suffixes of the copies tried, in order: ".tmp", ".bak".
 std::vector<std::string> recovery_copy_suffixes();

@@ -282,7 +282,8 @@ Result<VaultSession> create_vault_file(std::string vault_path, SecretText passwo
 }
 
 Result<VaultSession> open_vault(FileOperations& files, std::string vault_path, SecretText password,
-                                std::optional<std::string> keyfile_path, RandomSource& random) {
+                                std::optional<std::string> keyfile_path, RandomSource& random,
+                                PartThreads* threads) {
   KELVORA_TRY_ASSIGN(VaultLock lock, VaultLock::acquire(vault_path));
 
   // The key derived for V serves the copies beside it too when they share its header values.
@@ -298,7 +299,7 @@ Result<VaultSession> open_vault(FileOperations& files, std::string vault_path, S
     if (Result<void> read = files.read_secret_file_into(vault_path, image); !read.ok()) {
       primary = std::move(read).error();
     } else {
-      primary = open_vault_image(image, keys, password, keyfile_path);
+      primary = open_vault_image(image, keys, password, keyfile_path, threads);
     }
   }
 
@@ -306,7 +307,7 @@ Result<VaultSession> open_vault(FileOperations& files, std::string vault_path, S
   if (!primary.ok()) {
     // A sound V.tmp or V.bak is named, never promoted.
     return name_recovery_copy(files, vault_path, std::move(primary).error(), keys, password,
-                              keyfile_path);
+                              keyfile_path, threads);
   }
 
   if (files.exists(temp_path)) {

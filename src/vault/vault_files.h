@@ -21,6 +21,8 @@
 
 namespace kelvora::vault {
 
+class PartThreads;
+
 inline constexpr std::size_t NEW_VAULT_SALT_BYTES = 16;
 inline constexpr std::uint32_t DEFAULT_ARGON2_MEMORY_KIB = 65536;
 inline constexpr std::uint32_t DEFAULT_ARGON2_ITERATIONS = 3;
@@ -78,8 +80,11 @@ Result<VaultSession> create_vault_file(std::string vault_path, SecretText passwo
 // Opens the vault at `vault_path` and returns its session (not installed). Takes the lock first;
 // deletes a leftover V.tmp once V opens (remove_stale_temp); when V fails but V.tmp or else V.bak
 // opens with the same credentials, says so and names it, touching nothing (recovery_copies.h).
+// The records are read in parts on `threads` (kept for the process), or on threads started for
+// this open when it is null.
 Result<VaultSession> open_vault(FileOperations& files, std::string vault_path, SecretText password,
-                                std::optional<std::string> keyfile_path, RandomSource& random);
+                                std::optional<std::string> keyfile_path, RandomSource& random,
+                                PartThreads* threads = nullptr);
 // The same on the real file system.
 Result<VaultSession> open_vault(std::string vault_path, SecretText password,
                                 std::optional<std::string> keyfile_path, RandomSource& random);

@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -72,8 +74,19 @@ TEST(PartThreads, ARunReturnsAfterEveryPart) {
   }
 }
 
+// The cores each started thread of a set may run on.
+std::vector<cpu_set_t> cores_held(std::size_t count, PartThreads::Placement placement) {
+  std::vector<cpu_set_t> held(count + 1);
+  PartThreads threads(count, placement);
+  threads.run(count + 1, [&](std::size_t k) {
+    if (k != 0) pthread_getaffinity_np(pthread_self(), sizeof held[k], &held[k]);
+  });
+  held.erase(held.begin());
+  return held;
+}
+
 // Each thread is held to a core of its own, one the caller may run on, as far as there are cores
-// besides the caller's.
+// besides the caller's; a set for any caller leaves its threads every core the process has.
 TEST(PartThreads, EachThreadIsHeldToACoreOfItsOwn) {
   cpu_set_t usable;
   CPU_ZERO(&usable);
@@ -81,15 +94,12 @@ TEST(PartThreads, EachThreadIsHeldToACoreOfItsOwn) {
   const int cores = CPU_COUNT(&usable);
   if (cores < 2) GTEST_SKIP() << "a single usable core";
   const std::size_t count = std::min<std::size_t>(3, static_cast<std::size_t>(cores - 1));
-  std::vector<cpu_set_t> held(count + 1);
-  {
-    PartThreads threads(count);
-    threads.run(count + 1, [&](std::size_t k) {
-      if (k != 0) pthread_getaffinity_np(pthread_self(), sizeof held[k], &held[k]);
-    });
+  for (const cpu_set_t& any : cores_held(count, PartThreads::Placement::any_core)) {
+    EXPECT_TRUE(CPU_EQUAL(&any, &usable));
   }
+  const std::vector<cpu_set_t> held = cores_held(count, PartThreads::Placement::own_cores);
   std::set<int> taken;
-  for (std::size_t k = 1; k <= count; ++k) {
+  for (std::size_t k = 0; k < count; ++k) {
     ASSERT_EQ(CPU_COUNT(&held[k]), 1) << k;
     int core = 0;
     while (!CPU_ISSET(core, &held[k])) ++core;
@@ -97,6 +107,67 @@ TEST(PartThreads, EachThreadIsHeldToACoreOfItsOwn) {
     taken.insert(core);
   }
   EXPECT_EQ(taken.size(), count);
+}
+
+// A run that finds the threads busy with another caller's job runs all its parts on its own
+// thread, and both runs run each of their parts once.
+TEST(PartThreads, ARunBesideAnotherRunsOnItsCaller) {
+  PartThreads threads(3);
+  std::atomic<bool> first_started{false};
+  std::atomic<bool> second_done{false};
+  JobRecord first(4);
+  JobRecord second(4);
+  std::thread other;
+  threads.run(4, [&](std::size_t k) {
+    first(k);
+    if (k != 0) return;
+    first_started = true;
+    other = std::thread([&] {
+      threads.run(4, [&](std::size_t j) { second(j); });
+      second_done = true;
+    });
+    while (!second_done) std::this_thread::yield();
+  });
+  const std::thread::id second_caller = other.get_id();
+  other.join();
+  EXPECT_EQ(first.times, std::vector<int>(4, 1));
+  EXPECT_EQ(second.times, std::vector<int>(4, 1));
+  for (const std::thread::id id : second.by_part) EXPECT_EQ(id, second_caller);
+  EXPECT_NE(first.by_part[1], first.by_part[0]);
+}
+
+// What a part leaves in its frames is gone from its thread's stack once the run has returned.
+constexpr std::string_view kStackMarker = "ZQXSTACK-MARKER-";
+constexpr std::size_t kMarkedBytes = 8192;
+
+// Fills a frame with the marker and returns where it lay.
+__attribute__((noinline)) std::uintptr_t leave_marker() {
+  volatile char frame[kMarkedBytes];
+  for (std::size_t i = 0; i < kMarkedBytes; ++i) frame[i] = kStackMarker[i % kStackMarker.size()];
+  return reinterpret_cast<std::uintptr_t>(&frame[0]);
+}
+
+// The same a few KiB deeper, below any frame the thread waits in after its part.
+__attribute__((noinline)) std::uintptr_t leave_marker_deep() {
+  volatile char above[4096];
+  above[0] = 1;
+  const std::uintptr_t at = leave_marker();
+  above[1] = above[0];
+  return at;
+}
+
+TEST(PartThreads, APartLeavesNothingOnItsThreadsStack) {
+  PartThreads threads(3);
+  std::vector<std::uintptr_t> marked(4, 0);
+  threads.run(4, [&](std::size_t k) {
+    if (k != 0) marked[k] = leave_marker_deep();
+  });
+  for (std::size_t k = 1; k < 4; ++k) {
+    ASSERT_NE(marked[k], 0u) << k;
+    // The thread now waits in frames far above: the region is no longer in use.
+    const std::string_view region(reinterpret_cast<const char*>(marked[k]), kMarkedBytes);
+    EXPECT_EQ(region.find(kStackMarker), std::string_view::npos) << k;
+  }
 }
 
 // Once ended, the set has no threads to give: every part of a later run runs on the caller.
