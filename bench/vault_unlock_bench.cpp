@@ -131,7 +131,7 @@ Result<VaultSession> unlock(const std::string& file, PartThreads* threads) {
 
 // The threads the timed unlocks read on, as the application keeps them.
 PartThreads& unlock_threads() {
-  static PartThreads threads(default_entry_parts() - 1, PartThreads::Placement::any_core);
+  static PartThreads threads(default_entry_parts());
   return threads;
 }
 
@@ -164,11 +164,11 @@ void BM_DerivationBesideUnlockThreads(benchmark::State& state) {
   for (auto _ : state) {
     std::this_thread::sleep_for(kSettle);
     without += derive_once_seconds();
-    PartThreads threads(default_entry_parts() - 1, PartThreads::Placement::any_core);
+    PartThreads threads(default_entry_parts());
     std::this_thread::sleep_for(kSettle);
     with_threads += derive_once_seconds();
   }
-  state.counters["threads"] = static_cast<double>(default_entry_parts() - 1);
+  state.counters["threads"] = static_cast<double>(default_entry_parts());
   state.counters["ratio_with_threads"] = with_threads / without;
 }
 BENCHMARK(BM_DerivationBesideUnlockThreads)->Unit(benchmark::kMillisecond)->Iterations(10);

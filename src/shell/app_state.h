@@ -16,10 +16,10 @@ struct AppState {
   PoisonableMutex<std::optional<shell::CopiedText>> clipboard;
   vault::SessionSlot session;
   vault::LockGeneration lock_generation;
-  // The threads an unlock reads its records on, beside the one it runs on: started with the
-  // process, so that no unlock waits for them to start once its key is derived.
-  vault::PartThreads unlock_threads{vault::default_entry_parts() - 1,
-                                    vault::PartThreads::Placement::any_core};
+  // The threads an unlock reads its records on, one for each core (a run leaves out the one on
+  // its caller's core): started with the process, so that no unlock waits for them to start once
+  // its key is derived.
+  vault::PartThreads unlock_threads{vault::default_entry_parts()};
 };
 
 }  // namespace kelvora

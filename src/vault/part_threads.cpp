@@ -61,7 +61,7 @@ std::vector<int> cores_for_threads() {
 
 }  // namespace
 
-PartThreads::PartThreads(std::size_t threads, Placement placement) {
+PartThreads::PartThreads(std::size_t threads) {
   try {
     workers_.reserve(threads);
   } catch (const std::bad_alloc&) {
@@ -74,21 +74,22 @@ PartThreads::PartThreads(std::size_t threads, Placement placement) {
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return;
   (void)pthread_attr_setstacksize(&attributes, kStackBytes);
-  const std::vector<int> cores =
-      threads == 0 || placement == Placement::any_core ? std::vector<int>{} : cores_for_threads();
-  for (std::size_t k = 1; k <= threads; ++k) {
-    Worker& worker = workers_.emplace_back(Worker{this, k, {}});
+  const std::vector<int> cores = threads == 0 ? std::vector<int>{} : cores_for_threads();
+  for (std::size_t k = 0; k < threads; ++k) {
+    Worker& worker = workers_.emplace_back(Worker{.set = this});
     if (pthread_create(&worker.thread, &attributes, &PartThreads::start, &worker) != 0) {
       // Fewer threads: the parts beyond them are read on the calling thread.
       workers_.pop_back();
       break;
     }
-    // With a core each, as far as there are cores (best effort: a refusal leaves it free).
+    // With a core each, as far as there are cores (best effort: a refusal leaves it free). The
+    // thread reads only the fields a job publishes, so `core` needs no ordering with it.
     if (cores.size() > 1) {
+      const int held = cores[k % cores.size()];
       cpu_set_t core;
       CPU_ZERO(&core);
-      CPU_SET(cores[(k - 1) % cores.size()], &core);
-      (void)pthread_setaffinity_np(worker.thread, sizeof core, &core);
+      CPU_SET(held, &core);
+      if (pthread_setaffinity_np(worker.thread, sizeof core, &core) == 0) worker.core = held;
     }
   }
   pthread_attr_destroy(&attributes);
@@ -96,24 +97,40 @@ PartThreads::PartThreads(std::size_t threads, Placement placement) {
 
 void* PartThreads::start(void* worker) noexcept {
   const Worker& self = *static_cast<const Worker*>(worker);
-  self.set->serve(self.k);
+  self.set->serve(self);
   return nullptr;
 }
 
 PartThreads::~PartThreads() {
   end();
   // Once every thread has seen the end, after which it reads nothing of the set, each is let go
-  // to end on its own: waiting for a thread's end would cost a wake-up each,
-  // hundreds of microseconds on a virtual machine. They see it at once (spinning since the last
-  // job) or as soon as they wake; the count is not awaited asleep, since a thread that touched
-  // the set to wake the caller could find it gone.
+  // to end on its own: waiting for a thread's end would cost a wake-up each, hundreds of
+  // microseconds on a virtual machine. They see it at once (spinning since the last job) or as
+  // soon as they wake; the count is not awaited asleep, since a thread that touched the set to
+  // wake the caller could find it gone.
   while (running_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
   for (Worker& worker : workers_) pthread_detach(worker.thread);
 }
 
+const PartThreads::Worker* PartThreads::worker_on_own_core() const noexcept {
+  const int own = sched_getcpu();
+  if (own < 0) return nullptr;
+  for (const Worker& worker : workers_) {
+    if (worker.core == own) return &worker;
+  }
+  return nullptr;
+}
+
+std::size_t PartThreads::threads() const {
+  if (ending_) return 0;
+  return workers_.size() - (worker_on_own_core() != nullptr ? 1 : 0);
+}
+
 template <class T>
-T PartThreads::wait_for_change(const std::atomic<T>& value, T old) noexcept {
-  if (const T now = spin_for_change(value, old); now != old) return now;
+T PartThreads::wait_for_change(const std::atomic<T>& value, T old, bool spin) noexcept {
+  if (spin) {
+    if (const T now = spin_for_change(value, old); now != old) return now;
+  }
   std::unique_lock hold(sleep_mutex_);
   T now = old;
   woken_.wait(hold, [&] { return (now = value.load(std::memory_order_acquire)) != old; });
@@ -133,17 +150,21 @@ void PartThreads::start_job() noexcept {
   wake_sleepers();
 }
 
-void PartThreads::serve(std::size_t k) {
+void PartThreads::serve(const Worker& self) {
   std::uint32_t seen = 0;
+  // A thread left out of a job (the one on its caller's core) sleeps at once, not to take turns
+  // with the caller on that core.
+  bool spin = true;
   while (true) {
-    seen = wait_for_change(generation_, seen);
+    seen = wait_for_change(generation_, seen, spin);
     if (ending_) {
       // The last touch of the set: it may be gone as soon as the count reaches zero.
       running_.fetch_sub(1, std::memory_order_release);
       return;
     }
-    if (k < parts_) {
-      (*part_)(k);
+    spin = self.part != kNoPart;
+    if (spin) {
+      (*part_)(self.part);
       // Before the run returns: a set kept for the process may sleep for hours between jobs.
       scrub_stack();
     }
@@ -153,18 +174,23 @@ void PartThreads::serve(std::size_t k) {
 
 void PartThreads::run(std::size_t parts, const std::function<void(std::size_t)>& part) {
   const std::unique_lock job(job_mutex_, std::try_to_lock);
-  const std::size_t served =
-      !job.owns_lock() || ending_ || parts == 0 ? 0 : std::min(workers_.size(), parts - 1);
-  if (served != 0) {
+  std::size_t next = 1;  // the first part no thread takes
+  if (job.owns_lock() && !ending_ && parts > 1) {
+    const Worker* beside = worker_on_own_core();
+    for (Worker& worker : workers_) {
+      worker.part = &worker != beside && next < parts ? next++ : kNoPart;
+    }
+  }
+  const bool served = next > 1;
+  if (served) {
     part_ = &part;
-    parts_ = parts;
     start_job();
   }
   if (parts != 0) part(0);
-  for (std::size_t k = served + 1; k < parts; ++k) part(k);
-  if (served == 0) return;
+  for (std::size_t k = next; k < parts; ++k) part(k);
+  if (!served) return;
   for (std::size_t left = running_.load(std::memory_order_acquire); left != 0;) {
-    left = wait_for_change(running_, left);
+    left = wait_for_change(running_, left, true);
   }
 }
 

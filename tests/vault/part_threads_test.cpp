@@ -74,19 +74,26 @@ TEST(PartThreads, ARunReturnsAfterEveryPart) {
   }
 }
 
-// The cores each started thread of a set may run on.
-std::vector<cpu_set_t> cores_held(std::size_t count, PartThreads::Placement placement) {
-  std::vector<cpu_set_t> held(count + 1);
-  PartThreads threads(count, placement);
-  threads.run(count + 1, [&](std::size_t k) {
+// The cores each thread that took a part of a run may run on.
+std::vector<cpu_set_t> cores_held(PartThreads& threads) {
+  std::vector<cpu_set_t> held(threads.threads() + 1);
+  threads.run(held.size(), [&](std::size_t k) {
     if (k != 0) pthread_getaffinity_np(pthread_self(), sizeof held[k], &held[k]);
   });
   held.erase(held.begin());
   return held;
 }
 
+// The one core each set holds, or -1.
+int only_core(const cpu_set_t& held) {
+  if (CPU_COUNT(&held) != 1) return -1;
+  int core = 0;
+  while (!CPU_ISSET(core, &held)) ++core;
+  return core;
+}
+
 // Each thread is held to a core of its own, one the caller may run on, as far as there are cores
-// besides the caller's; a set for any caller leaves its threads every core the process has.
+// besides the caller's.
 TEST(PartThreads, EachThreadIsHeldToACoreOfItsOwn) {
   cpu_set_t usable;
   CPU_ZERO(&usable);
@@ -94,19 +101,49 @@ TEST(PartThreads, EachThreadIsHeldToACoreOfItsOwn) {
   const int cores = CPU_COUNT(&usable);
   if (cores < 2) GTEST_SKIP() << "a single usable core";
   const std::size_t count = std::min<std::size_t>(3, static_cast<std::size_t>(cores - 1));
-  for (const cpu_set_t& any : cores_held(count, PartThreads::Placement::any_core)) {
-    EXPECT_TRUE(CPU_EQUAL(&any, &usable));
-  }
-  const std::vector<cpu_set_t> held = cores_held(count, PartThreads::Placement::own_cores);
+  PartThreads threads(count);
+  ASSERT_EQ(threads.threads(), count);
   std::set<int> taken;
-  for (std::size_t k = 0; k < count; ++k) {
-    ASSERT_EQ(CPU_COUNT(&held[k]), 1) << k;
-    int core = 0;
-    while (!CPU_ISSET(core, &held[k])) ++core;
+  for (const cpu_set_t& held : cores_held(threads)) {
+    const int core = only_core(held);
+    ASSERT_GE(core, 0);
     EXPECT_TRUE(CPU_ISSET(core, &usable)) << core;
     taken.insert(core);
   }
   EXPECT_EQ(taken.size(), count);
+}
+
+// A set with a thread on every core, run from a thread held to one of them, gives no part to
+// the thread on the caller's core: each part has a core to itself.
+TEST(PartThreads, ARunLeavesOutTheThreadOnItsCallersCore) {
+  cpu_set_t usable;
+  CPU_ZERO(&usable);
+  ASSERT_EQ(sched_getaffinity(0, sizeof usable, &usable), 0);
+  const int cores = CPU_COUNT(&usable);
+  if (cores < 2) GTEST_SKIP() << "a single usable core";
+  PartThreads threads(static_cast<std::size_t>(cores));
+  int last = 0;
+  while (!CPU_ISSET(last, &usable)) ++last;
+  for (int core = last + 1; core < CPU_SETSIZE; ++core) {
+    if (CPU_ISSET(core, &usable)) last = core;
+  }
+  // The caller is held to the last usable core, which the set holds a thread to as well.
+  cpu_set_t own;
+  CPU_ZERO(&own);
+  CPU_SET(last, &own);
+  ASSERT_EQ(sched_setaffinity(0, sizeof own, &own), 0);
+  const std::size_t offered = threads.threads();
+  const std::vector<cpu_set_t> held = cores_held(threads);
+  ASSERT_EQ(sched_setaffinity(0, sizeof usable, &usable), 0);
+  EXPECT_EQ(offered, static_cast<std::size_t>(cores - 1));
+  std::set<int> taken;
+  for (const cpu_set_t& one : held) {
+    const int core = only_core(one);
+    ASSERT_GE(core, 0);
+    EXPECT_NE(core, last);
+    taken.insert(core);
+  }
+  EXPECT_EQ(taken.size(), static_cast<std::size_t>(cores - 1));
 }
 
 // A run that finds the threads busy with another caller's job runs all its parts on its own
