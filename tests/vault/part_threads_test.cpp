@@ -84,7 +84,15 @@ std::vector<cpu_set_t> cores_held(PartThreads& threads) {
   return held;
 }
 
-// The one core each set holds, or -1.
+// The cores the process may run on (none when they cannot be read).
+cpu_set_t usable_cores() {
+  cpu_set_t usable;
+  CPU_ZERO(&usable);
+  if (sched_getaffinity(0, sizeof usable, &usable) != 0) CPU_ZERO(&usable);
+  return usable;
+}
+
+// The one core in `held`, or -1 when it holds more or none.
 int only_core(const cpu_set_t& held) {
   if (CPU_COUNT(&held) != 1) return -1;
   int core = 0;
@@ -95,11 +103,9 @@ int only_core(const cpu_set_t& held) {
 // Each thread is held to a core of its own, one the caller may run on, as far as there are cores
 // besides the caller's.
 TEST(PartThreads, EachThreadIsHeldToACoreOfItsOwn) {
-  cpu_set_t usable;
-  CPU_ZERO(&usable);
-  ASSERT_EQ(sched_getaffinity(0, sizeof usable, &usable), 0);
+  const cpu_set_t usable = usable_cores();
   const int cores = CPU_COUNT(&usable);
-  if (cores < 2) GTEST_SKIP() << "a single usable core";
+  if (cores < 2) GTEST_SKIP() << "a single usable core (or none read)";
   const std::size_t count = std::min<std::size_t>(3, static_cast<std::size_t>(cores - 1));
   PartThreads threads(count);
   ASSERT_EQ(threads.threads(), count);
@@ -116,11 +122,9 @@ TEST(PartThreads, EachThreadIsHeldToACoreOfItsOwn) {
 // A set with a thread on every core, run from a thread held to one of them, gives no part to
 // the thread on the caller's core: each part has a core to itself.
 TEST(PartThreads, ARunLeavesOutTheThreadOnItsCallersCore) {
-  cpu_set_t usable;
-  CPU_ZERO(&usable);
-  ASSERT_EQ(sched_getaffinity(0, sizeof usable, &usable), 0);
+  const cpu_set_t usable = usable_cores();
   const int cores = CPU_COUNT(&usable);
-  if (cores < 2) GTEST_SKIP() << "a single usable core";
+  if (cores < 2) GTEST_SKIP() << "a single usable core (or none read)";
   PartThreads threads(static_cast<std::size_t>(cores));
   int last = 0;
   while (!CPU_ISSET(last, &usable)) ++last;
