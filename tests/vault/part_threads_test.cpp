@@ -13,8 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "caller_core.h"
+
 namespace kelvora::vault {
 namespace {
+
+using testing::HeldToLastCore;
+using testing::usable_cores;
 
 // Which thread ran each part of a job, and how often each part ran.
 struct JobRecord {
@@ -30,13 +35,22 @@ struct JobRecord {
   }
 };
 
+// Sets of three threads, with a caller held to a core none of them is held to.
+bool enough_cores_for_three() {
+  const cpu_set_t usable = usable_cores();
+  return CPU_COUNT(&usable) >= 5;
+}
+
 // Part 0 and the parts beyond the threads run on the caller, part k on thread k - 1, and each
 // job after the first runs its parts on the same threads, whether it follows at once (the
 // threads still spinning) or after they went to sleep.
 TEST(PartThreads, EachJobRunsItsPartsOnTheSameThreads) {
+  if (!enough_cores_for_three()) GTEST_SKIP() << "fewer than 5 usable cores";
   const std::thread::id caller = std::this_thread::get_id();
   { PartThreads unused(3); }
   PartThreads threads(3);
+  const HeldToLastCore held;
+  ASSERT_TRUE(held.held());
   ASSERT_EQ(threads.threads(), 3u);
   std::vector<std::thread::id> first_job;
   for (const auto pause : {std::chrono::milliseconds(0), std::chrono::milliseconds(0),
@@ -84,14 +98,6 @@ std::vector<cpu_set_t> cores_held(PartThreads& threads) {
   return held;
 }
 
-// The cores the process may run on (none when they cannot be read).
-cpu_set_t usable_cores() {
-  cpu_set_t usable;
-  CPU_ZERO(&usable);
-  if (sched_getaffinity(0, sizeof usable, &usable) != 0) CPU_ZERO(&usable);
-  return usable;
-}
-
 // The one core in `held`, or -1 when it holds more or none.
 int only_core(const cpu_set_t& held) {
   if (CPU_COUNT(&held) != 1) return -1;
@@ -105,15 +111,18 @@ int only_core(const cpu_set_t& held) {
 TEST(PartThreads, EachThreadIsHeldToACoreOfItsOwn) {
   const cpu_set_t usable = usable_cores();
   const int cores = CPU_COUNT(&usable);
-  if (cores < 2) GTEST_SKIP() << "a single usable core (or none read)";
-  const std::size_t count = std::min<std::size_t>(3, static_cast<std::size_t>(cores - 1));
+  if (cores < 3) GTEST_SKIP() << "fewer than 3 usable cores";
+  const std::size_t count = std::min<std::size_t>(3, static_cast<std::size_t>(cores - 2));
   PartThreads threads(count);
+  const HeldToLastCore caller;
+  ASSERT_TRUE(caller.held());
   ASSERT_EQ(threads.threads(), count);
   std::set<int> taken;
   for (const cpu_set_t& held : cores_held(threads)) {
     const int core = only_core(held);
     ASSERT_GE(core, 0);
     EXPECT_TRUE(CPU_ISSET(core, &usable)) << core;
+    EXPECT_NE(core, caller.core());
     taken.insert(core);
   }
   EXPECT_EQ(taken.size(), count);
@@ -126,25 +135,15 @@ TEST(PartThreads, ARunLeavesOutTheThreadOnItsCallersCore) {
   const int cores = CPU_COUNT(&usable);
   if (cores < 2) GTEST_SKIP() << "a single usable core (or none read)";
   PartThreads threads(static_cast<std::size_t>(cores));
-  int last = 0;
-  while (!CPU_ISSET(last, &usable)) ++last;
-  for (int core = last + 1; core < CPU_SETSIZE; ++core) {
-    if (CPU_ISSET(core, &usable)) last = core;
-  }
   // The caller is held to the last usable core, which the set holds a thread to as well.
-  cpu_set_t own;
-  CPU_ZERO(&own);
-  CPU_SET(last, &own);
-  ASSERT_EQ(sched_setaffinity(0, sizeof own, &own), 0);
-  const std::size_t offered = threads.threads();
-  const std::vector<cpu_set_t> held = cores_held(threads);
-  ASSERT_EQ(sched_setaffinity(0, sizeof usable, &usable), 0);
-  EXPECT_EQ(offered, static_cast<std::size_t>(cores - 1));
+  const HeldToLastCore caller;
+  ASSERT_TRUE(caller.held());
+  EXPECT_EQ(threads.threads(), static_cast<std::size_t>(cores - 1));
   std::set<int> taken;
-  for (const cpu_set_t& one : held) {
-    const int core = only_core(one);
+  for (const cpu_set_t& held : cores_held(threads)) {
+    const int core = only_core(held);
     ASSERT_GE(core, 0);
-    EXPECT_NE(core, last);
+    EXPECT_NE(core, caller.core());
     taken.insert(core);
   }
   EXPECT_EQ(taken.size(), static_cast<std::size_t>(cores - 1));
@@ -198,7 +197,11 @@ __attribute__((noinline)) std::uintptr_t leave_marker_deep() {
 }
 
 TEST(PartThreads, APartLeavesNothingOnItsThreadsStack) {
+  if (!enough_cores_for_three()) GTEST_SKIP() << "fewer than 5 usable cores";
   PartThreads threads(3);
+  // Every part but the first on a started thread: the caller's own stack is its own business.
+  const HeldToLastCore held;
+  ASSERT_TRUE(held.held());
   std::vector<std::uintptr_t> marked(4, 0);
   threads.run(4, [&](std::size_t k) {
     if (k != 0) marked[k] = leave_marker_deep();
