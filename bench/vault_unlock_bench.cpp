@@ -3,11 +3,11 @@
 // `ratio_to_derivation` is the total unlock time divided by the total time of bare derivations
 // interleaved with the unlocks (targets with the default costs: at most 1.05 at 10,000 entries, at
 // most the derivation + 250 ms at 100,000), the unlock including the release (and wipe) of the
-// opened session; `opened_ratio_to_derivation` is the same up to the opened session, as an
-// unlock command answers before any lock releases it; `faults_over_derivation` is how many more
-// minor page faults an unlock takes than a bare derivation (all threads), a count the machine's
-// load does not change. The unlocks read on threads kept for the run, as the application keeps
-// them for the process (made after BM_Argon2idDerivation); BM_DerivationBesideUnlockThreads
+// opened session as a lock releases it; `opened_ratio_to_derivation` is the same up to the opened
+// session, as an unlock command answers before any lock releases it; `faults_over_derivation` is
+// how many more minor page faults an unlock takes than a bare derivation (all threads), a count the
+// machine's load does not change. The unlocks read on threads kept for the run, as the application
+// keeps them for the process (made after BM_Argon2idDerivation); BM_DerivationBesideUnlockThreads
 // times bare derivations with such threads asleep in the process against derivations without
 // them, interleaved (`ratio_with_threads`). BM_UnlockPeak's `peak_rss_growth_kib` is how far one
 // unlock raises the resident set above what the process held before it (measured in a forked child,
@@ -34,6 +34,7 @@
 #include "vault/entry_parts_reader.h"
 #include "vault/key_derivation.h"
 #include "vault/part_threads.h"
+#include "vault/session_access.h"
 #include "vault/vault_crypto.h"
 #include "vault/vault_file_layout.h"
 #include "vault/vault_files.h"
@@ -129,7 +130,8 @@ Result<VaultSession> unlock(const std::string& file, PartThreads* threads) {
   return open_vault(files, file, SecretText(kPassword), std::nullopt, random, threads);
 }
 
-// The threads the timed unlocks read on, as the application keeps them.
+// The threads the timed unlocks read on (and their sessions are released on), as the application
+// keeps them.
 PartThreads& unlock_threads() {
   static PartThreads threads(default_entry_parts());
   return threads;
@@ -197,7 +199,9 @@ void BM_Unlock(benchmark::State& state) {
       break;
     }
     const auto opened_at = SteadyClock::now();
-    opened = AppError::message({});  // release (and wipe) inside the timed region
+    // Released (and wiped) inside the timed region, as a lock releases it.
+    close_vault_session(*opened, &threads);
+    opened = AppError::message({});
     const auto released_at = SteadyClock::now();
     const double seconds = std::chrono::duration<double>(released_at - start).count();
     open_total += std::chrono::duration<double>(opened_at - start).count();

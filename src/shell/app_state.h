@@ -16,10 +16,10 @@ struct AppState {
   PoisonableMutex<std::optional<shell::CopiedText>> clipboard;
   vault::SessionSlot session;
   vault::LockGeneration lock_generation;
-  // The threads an unlock reads its records on, one for each core (a run leaves out the one on
-  // its caller's core): started with the process, so that no unlock waits for them to start once
-  // its key is derived.
-  vault::PartThreads unlock_threads{vault::default_entry_parts()};
+  // The threads an unlock reads its records on and a lock releases them on, one for each core (a
+  // run leaves out the one on its caller's core): started with the process, so that no unlock
+  // waits for them to start once its key is derived.
+  vault::PartThreads part_threads{vault::default_entry_parts()};
 };
 
 }  // namespace kelvora

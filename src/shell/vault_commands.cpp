@@ -119,7 +119,7 @@ Result<SecretText> run_unlock_vault(CommandContext& context, json::Value& payloa
   KELVORA_TRY_ASSIGN(auto keyfile, pick_keyfile(context.host.dialogs(), header.value()));
   auto opened = as_picked(
       vault::open_vault(context.host.files(), path, std::move(password), std::move(keyfile),
-                        context.host.random(), &context.state.unlock_threads),
+                        context.host.random(), &context.state.part_threads),
       path, picked_path);
   KELVORA_TRY_ASSIGN(vault::VaultView view,
                      vault::install_session(context.state.session, std::move(opened),

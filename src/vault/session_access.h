@@ -9,6 +9,7 @@
 #include "core/result.h"
 #include "core/secret_buffer.h"
 #include "core/uuid.h"
+#include "vault/part_threads.h"
 #include "vault/vault_session.h"
 
 namespace kelvora::vault {
@@ -86,11 +87,13 @@ Result<void> verify_master_password(const VaultSession& session, SecretText pass
 
 // Closes and wipes the installed session, if any, and empties the slot; also when the mutex is
 // poisoned, since an open vault behind a locked screen is worse. That case still answers
-// "Vidinė užrakto klaida".
-Result<void> close_open_session(SessionSlot& slot);
+// "Vidinė užrakto klaida". A large entries list is released on `threads` (see
+// close_vault_session).
+Result<void> close_open_session(SessionSlot& slot, PartThreads* threads = nullptr);
 
 // Ends a session: zero-fills the key, wipes every entry text, category name and extension string,
 // and releases the lock (the lock file stays). Cannot fail. The session object remains, emptied.
-void close_vault_session(VaultSession& session) noexcept;
+// A large entries list is released in parts on `threads`, when given.
+void close_vault_session(VaultSession& session, PartThreads* threads = nullptr) noexcept;
 
 }  // namespace kelvora::vault
