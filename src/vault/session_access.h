@@ -9,10 +9,11 @@
 #include "core/result.h"
 #include "core/secret_buffer.h"
 #include "core/uuid.h"
-#include "vault/part_threads.h"
 #include "vault/vault_session.h"
 
 namespace kelvora::vault {
+
+class PartThreads;
 
 struct VaultView;
 

@@ -12,6 +12,12 @@ inline cpu_set_t usable_cores() {
   return usable;
 }
 
+// Whether a set of `threads` part threads fits beside a caller held by HeldToLastCore.
+inline bool room_beside_held_caller(int threads) {
+  const cpu_set_t usable = usable_cores();
+  return CPU_COUNT(&usable) >= threads + 2;
+}
+
 // Holds the calling thread to the highest core it may run on while it lives. Part threads leave
 // out the one held to their caller's core, so a caller the scheduler moves could change which
 // threads take parts. A set of part threads made before, with at most two threads fewer than the

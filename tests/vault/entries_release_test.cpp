@@ -65,8 +65,7 @@ std::vector<Entry> entries_with_texts(std::size_t count) {
 // Every text of every entry is zeroed and given back, whether the list is released on the
 // caller alone or in parts on threads; a large list in parts runs on several threads.
 TEST(EntriesRelease, EveryTextIsZeroedAndGivenBack) {
-  const cpu_set_t usable = testing::usable_cores();
-  if (CPU_COUNT(&usable) < 5) GTEST_SKIP() << "fewer than 5 usable cores";
+  if (!testing::room_beside_held_caller(3)) GTEST_SKIP() << "fewer than 5 usable cores";
   PartThreads threads(3);
   // So that all three take a part (none shares the caller's core).
   const testing::HeldToLastCore held;

@@ -35,17 +35,11 @@ struct JobRecord {
   }
 };
 
-// Sets of three threads, with a caller held to a core none of them is held to.
-bool enough_cores_for_three() {
-  const cpu_set_t usable = usable_cores();
-  return CPU_COUNT(&usable) >= 5;
-}
-
 // Part 0 and the parts beyond the threads run on the caller, part k on thread k - 1, and each
 // job after the first runs its parts on the same threads, whether it follows at once (the
 // threads still spinning) or after they went to sleep.
 TEST(PartThreads, EachJobRunsItsPartsOnTheSameThreads) {
-  if (!enough_cores_for_three()) GTEST_SKIP() << "fewer than 5 usable cores";
+  if (!testing::room_beside_held_caller(3)) GTEST_SKIP() << "fewer than 5 usable cores";
   const std::thread::id caller = std::this_thread::get_id();
   { PartThreads unused(3); }
   PartThreads threads(3);
@@ -197,7 +191,7 @@ __attribute__((noinline)) std::uintptr_t leave_marker_deep() {
 }
 
 TEST(PartThreads, APartLeavesNothingOnItsThreadsStack) {
-  if (!enough_cores_for_three()) GTEST_SKIP() << "fewer than 5 usable cores";
+  if (!testing::room_beside_held_caller(3)) GTEST_SKIP() << "fewer than 5 usable cores";
   PartThreads threads(3);
   // Every part but the first on a started thread: the caller's own stack is its own business.
   const HeldToLastCore held;
