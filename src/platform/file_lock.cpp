@@ -25,10 +25,11 @@ int set_whole_file_lock(int fd, short type) noexcept {
 
 int open_lock_file(const std::string& path, int& fd) noexcept {
   // O_CLOEXEC matters: an inherited descriptor (a started browser, a helper process) would keep
-  // the vault locked after this process let go.
+  // the vault locked after this process let go. O_NOFOLLOW, as for every file beside the vault: a
+  // link planted at the lock file's name would make the open create or lock its target instead.
   int opened;
   do {
-    opened = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+    opened = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
   } while (opened < 0 && errno == EINTR);
   if (opened < 0) return errno;
   fd = opened;
@@ -44,6 +45,12 @@ void unlock_and_close(int fd) noexcept {
   (void)set_whole_file_lock(fd, F_UNLCK);
   // No retry on EINTR: the descriptor is released either way on Linux.
   (void)::close(fd);
+}
+
+unsigned long link_count(const std::string& path) noexcept {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+  return static_cast<unsigned long>(info.st_nlink);
 }
 
 int descriptor_status(int fd) noexcept {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "core/json/value.h"
@@ -23,6 +24,9 @@ struct CommandContext {
   // The name of the command being served, set by the dispatcher (the argument readers name it
   // in their texts); it points into the command table, which lives for the whole process.
   std::string_view command{};
+  // The lock count when the call arrived, set by the dispatcher on the UI thread: a lock that
+  // comes after it, even while the call still waits in the task queue, wins over the call.
+  std::uint64_t locks_at_arrival = 0;
 };
 
 // A command: reads its arguments from the payload (any JSON value; readers refuse a non-object),

@@ -91,6 +91,7 @@ bool dispatch_command(std::span<const CommandSpec> table, CommandContext context
   const CommandSpec* spec = find_command(table, name);
   if (spec == nullptr) return false;
   context.command = spec->name;
+  context.locks_at_arrival = context.state.lock_generation.current();
   if (!spec->asynchronous) {
     run_command(*spec, context, std::move(payload_json), replier);
     return true;

@@ -67,8 +67,8 @@ Result<void> check_master_password_length(const SecretText& password) {
 }
 
 Result<SecretText> run_create_vault(CommandContext& context, json::Value& payload) {
-  // A lock from here on wins: the session made below is then closed, not installed.
-  const std::uint64_t locks_at_start = context.state.lock_generation.current();
+  // A lock since the call arrived wins: nothing is written, and a session made is closed.
+  const vault::LockWatch locks{context.state.lock_generation, context.locks_at_arrival};
   KELVORA_TRY_ASSIGN(SecretText password, read_text_arg(context, payload, "password"));
   KELVORA_TRY_ASSIGN(bool require_keyfile, read_bool_arg(context, payload, "requireKeyfile"));
   KELVORA_TRY(check_master_password_length(password));
@@ -87,19 +87,20 @@ Result<SecretText> run_create_vault(CommandContext& context, json::Value& payloa
   const vault::NewVaultCosts costs{context.new_vault_costs.memory_kib,
                                    context.new_vault_costs.iterations,
                                    context.new_vault_costs.lanes};
-  auto created = as_picked(
-      vault::create_vault_file(context.host.files(), path, std::move(password), std::move(keyfile),
-                               require_keyfile, context.host.random(), context.host.clock(), costs),
-      path, picked_path);
+  auto created =
+      as_picked(vault::create_vault_file(context.host.files(), path, std::move(password),
+                                         std::move(keyfile), require_keyfile, context.host.random(),
+                                         context.host.clock(), costs, &locks),
+                path, picked_path);
   KELVORA_TRY_ASSIGN(vault::VaultView view,
-                     vault::install_session(context.state.session, std::move(created),
-                                            context.state.lock_generation, locks_at_start));
+                     vault::install_session(context.state.session, std::move(created), locks.locks,
+                                            locks.arrived_at));
   return view_reply(view);
 }
 
 Result<SecretText> run_unlock_vault(CommandContext& context, json::Value& payload) {
-  // A lock from here on wins: the session made below is then closed, not installed.
-  const std::uint64_t locks_at_start = context.state.lock_generation.current();
+  // A lock since the call arrived wins: the session made below is then closed, not installed.
+  const std::uint64_t locks_at_start = context.locks_at_arrival;
   KELVORA_TRY_ASSIGN(SecretText password, read_text_arg(context, payload, "password"));
   KELVORA_TRY(check_master_password_length(password));
   // The copies beside a vault are listed too: an open that fails names the one to pick.

@@ -20,9 +20,9 @@ struct VaultView;
 // The one place an open vault lives while the program runs (empty while locked).
 using SessionSlot = PoisonableMutex<std::optional<VaultSession>>;
 
-// Counts the locks run so far. A create or unlock reads it when it starts and installs its
-// session only if no lock ran since, so a lock that came while its dialog stood or its key was
-// being derived still wins.
+// Counts the locks run so far. A create or unlock call reads it when it arrives (before it waits
+// in the task queue) and installs its session only if no lock ran since, so a lock that came
+// while it was queued, its dialog stood or its key was being derived still wins.
 class LockGeneration {
  public:
   std::uint64_t current() const noexcept { return count_.load(); }
@@ -30,6 +30,18 @@ class LockGeneration {
 
  private:
   std::atomic<std::uint64_t> count_{0};
+};
+
+// The lock count a create or unlock call saw when it arrived, for the steps that must not run
+// once a lock has come since (writing a new vault's files).
+struct LockWatch {
+  const LockGeneration& locks;
+  std::uint64_t arrived_at;
+  // "Seifas užrakintas" once a lock has run since the call arrived.
+  Result<void> check() const {
+    if (locks.current() != arrived_at) return AppError::message("Seifas užrakintas");
+    return success();
+  }
 };
 
 // The open vault reached under the held session mutex. The caller's whole operation runs while

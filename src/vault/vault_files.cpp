@@ -242,9 +242,11 @@ Result<bool> read_vault_header(const std::string& vault_path) {
 Result<VaultSession> create_vault_file(FileOperations& files, std::string vault_path,
                                        SecretText password, std::optional<std::string> keyfile_path,
                                        bool require_keyfile, RandomSource& random,
-                                       const Clock& clock, const NewVaultCosts& costs) {
+                                       const Clock& clock, const NewVaultCosts& costs,
+                                       const LockWatch* locks) {
   // Every early return below drops the password (its buffer is wiped on release), the keyfile
   // path and, once taken, the lock.
+  if (locks != nullptr) KELVORA_TRY(locks->check());
   KELVORA_TRY_ASSIGN(VaultLock lock, VaultLock::acquire(vault_path));
   KELVORA_TRY_ASSIGN(const auto salt, random_bytes<NEW_VAULT_SALT_BYTES>(random));
   KELVORA_TRY_ASSIGN(const auto nonce, random_bytes<VAULT_NONCE_BYTES>(random));
@@ -267,6 +269,8 @@ Result<VaultSession> create_vault_file(FileOperations& files, std::string vault_
 
   VaultSession session{std::move(vault_path), std::move(header), std::move(data),
                        std::move(lock),       session_id,        std::move(key)};
+  // A lock that came while the key was derived: nothing is written.
+  if (locks != nullptr) KELVORA_TRY(locks->check());
   // On failure the session is released here: key zero-filled, data wiped, lock released.
   KELVORA_TRY(save_vault(session, files, random));
   return session;

@@ -14,6 +14,7 @@
 #include "core/result.h"
 #include "core/secret_buffer.h"
 #include "vault/file_operations.h"
+#include "vault/session_access.h"
 #include "vault/vault_file_layout.h"
 #include "vault/vault_header.h"
 #include "vault/vault_records.h"
@@ -66,11 +67,13 @@ Result<std::optional<std::size_t>> read_vault_file_unless_equal(
 // Writes a new vault at `vault_path` and returns its session (not installed). Takes the lock
 // first; the password is wiped and the keyfile path released on every path; the first save
 // never overwrites an existing file (it fails verifying it). On failure the lock is released and
-// nothing of the new vault stays in memory.
+// nothing of the new vault stays in memory. With `locks`, a lock that came since the call arrived
+// stops it before the lock file and before the vault file are written ("Seifas užrakintas").
 Result<VaultSession> create_vault_file(FileOperations& files, std::string vault_path,
                                        SecretText password, std::optional<std::string> keyfile_path,
                                        bool require_keyfile, RandomSource& random,
-                                       const Clock& clock, const NewVaultCosts& costs = {});
+                                       const Clock& clock, const NewVaultCosts& costs = {},
+                                       const LockWatch* locks = nullptr);
 // The same on the real file system.
 Result<VaultSession> create_vault_file(std::string vault_path, SecretText password,
                                        std::optional<std::string> keyfile_path,

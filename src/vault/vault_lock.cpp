@@ -35,6 +35,16 @@ Result<VaultLock> VaultLock::acquire(const std::string& vault_path) {
     return AppError::message(fmt::format("Nepavyko išskirtinai užrakinti seifo '{}': {}",
                                          platform::display_path(vault_path), system_text(error)));
   }
+  // The lock file is named after the path, so a second name (hard link) of the same vault file
+  // would have a lock of its own: two windows could open it at once, and each save (a new file
+  // renamed over one name) would split it silently into two vaults.
+  if (platform::link_count(vault_path) > 1) {
+    platform::unlock_and_close(fd);
+    return AppError::message(fmt::format(
+        "Seifo failas '{}' turi kelis vardus (kietąsias nuorodas), todėl jį būtų galima atverti "
+        "dviejuose languose ir pakeitimai išsiskirtų; palikite seifo failui vieną vardą",
+        platform::display_path(vault_path)));
+  }
   return VaultLock(std::move(lock_path), fd);
 }
 

@@ -10,7 +10,8 @@ namespace kelvora::vault {
 // Releasing unlocks and closes the descriptor; the file stays on disk.
 class VaultLock {
  public:
-  // Takes the lock for the vault at `vault_path`.
+  // Takes the lock for the vault at `vault_path`. A vault file with more than one name (hard
+  // link) is refused: its names would not share one lock file.
   static Result<VaultLock> acquire(const std::string& vault_path);
 
   VaultLock(VaultLock&& other) noexcept;

@@ -1,9 +1,12 @@
 // The vault commands end to end through kelvora-harness: dialogs are scripted, files are real.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/json/tree.h"
 #include "harness_client.h"
@@ -361,12 +364,106 @@ TEST_F(VaultCommandsTest, ALockWhileCreateOrUnlockWaitsOnItsDialogWins) {
     EXPECT_EQ(harness.call("reveal_entry_password", "{\"id\":\"" + entry + "\"}").error,
               "Seifas užrakintas");
     EXPECT_EQ(harness.call("add_category", R"({"name":"x"})").error, "Seifas užrakintas");
+    if (std::string_view(c.command) == "create_vault") {
+      // After the lock nothing was written: no vault file, no lock file, and the name is free.
+      EXPECT_FALSE(std::filesystem::exists(c.picked));
+      EXPECT_FALSE(std::filesystem::exists(c.picked.string() + ".lock"));
+      create(c.picked);
+      ASSERT_TRUE(harness.call("lock_vault").ok);
+      harness.asked();
+    }
     HarnessClient other;
     other.queue_dialogs("[" + path_answer(c.picked) + "]");
     EXPECT_TRUE(other.call("unlock_vault", "{\"password\":" + json_quote(kPassword) + "}").ok);
   }
   // An unlock that starts after the lock opens the vault as always.
   EXPECT_EQ(unlock(existing).find("entries")->as_array().size(), 1u);
+}
+
+// A lock wins over a create or unlock that arrived before it and still waits in the task queue
+// behind workers held in dialogs.
+TEST_F(VaultCommandsTest, ALockWinsOverACallStillWaitingInTheTaskQueue) {
+  const auto existing = dir / "queued.kvl";
+  create(existing);
+  ASSERT_TRUE(harness.call("lock_vault").ok);
+  harness.asked();
+  const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
+  const std::string unlock_args = "{\"password\":" + json_quote(kPassword) + "}";
+  struct Case {
+    const char* command;
+    std::filesystem::path picked;
+    std::string args;
+  };
+  const Case cases[] = {
+      {"unlock_vault", existing, unlock_args},
+      {"create_vault", dir / "queued-new.kvl",
+       "{\"password\":" + json_quote(kPassword) + ",\"requireKeyfile\":false}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    // Every worker waits in a dialog (answered as cancelled once released); the call after them
+    // is queued and gets the path.
+    std::string answers = "[";
+    for (unsigned i = 0; i < workers; ++i) answers += R"({"cancel":true,"hold":true},)";
+    answers += path_answer(c.picked) + "]";
+    harness.queue_dialogs(answers);
+    std::vector<std::int64_t> holding;
+    for (unsigned i = 0; i < workers; ++i) {
+      holding.push_back(harness.send_command("unlock_vault", unlock_args));
+    }
+    harness.wait_for_asked(workers);
+    const auto queued = harness.send_command(c.command, c.args);
+    ASSERT_TRUE(harness.call("lock_vault").ok);
+    harness.release_dialogs();
+    for (const std::int64_t id : holding) {
+      EXPECT_EQ(harness.wait_for(id).error, "Seifo failo pasirinkimas atšauktas");
+    }
+    EXPECT_EQ(harness.wait_for(queued).error, "Seifas užrakintas");
+    EXPECT_EQ(harness.call("add_category", R"({"name":"x"})").error, "Seifas užrakintas");
+    harness.asked();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "queued-new.kvl"));
+}
+
+// The lock file is named after the path: a second name (hard link) of the vault file would have
+// a lock of its own, so such a file is not opened under either name.
+TEST_F(VaultCommandsTest, AVaultFileWithASecondNameIsRefusedUnderEither) {
+  const auto vault = dir / "one.kvl";
+  create(vault);
+  ASSERT_TRUE(harness.call("lock_vault").ok);
+  const auto second = dir / "two.kvl";
+  std::filesystem::create_hard_link(vault, second);
+  const std::string unlock_args = "{\"password\":" + json_quote(kPassword) + "}";
+  HarnessClient other;
+  for (const auto& name : {vault, second}) {
+    for (HarnessClient* window : {&harness, &other}) {
+      window->queue_dialogs("[" + path_answer(name) + "]");
+      EXPECT_EQ(window->call("unlock_vault", unlock_args).error,
+                "Seifo failas '" + name.string() +
+                    "' turi kelis vardus (kietąsias nuorodas), todėl jį būtų galima atverti "
+                    "dviejuose languose ir pakeitimai išsiskirtų; palikite seifo failui vieną "
+                    "vardą");
+    }
+  }
+  std::filesystem::remove(second);
+  EXPECT_TRUE(unlock(vault).find("entries")->is_array());
+}
+
+// Another user's link planted at the lock file's name is never followed: nothing is created at
+// its target, and the unlock says which file it could not open.
+TEST_F(VaultCommandsTest, ALinkPlantedAsTheLockFileIsNotFollowed) {
+  const auto vault = dir / "victim.kvl";
+  create(vault);
+  ASSERT_TRUE(harness.call("lock_vault").ok);
+  const auto lock_file = dir / "victim.kvl.lock";
+  std::filesystem::remove(lock_file);
+  const auto target = dir / "elsewhere";
+  std::filesystem::create_symlink(target, lock_file);
+  harness.queue_dialogs("[" + path_answer(vault) + "]");
+  EXPECT_EQ(harness.call("unlock_vault", "{\"password\":" + json_quote(kPassword) + "}").error,
+            "Nepavyko atidaryti seifo užrakto failo '" + lock_file.string() +
+                "': Too many levels of symbolic links (os error 40)");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(target)));
 }
 
 TEST_F(VaultCommandsTest, ALinkAndItsTargetAreOneVault) {
