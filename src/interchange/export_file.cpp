@@ -1,6 +1,8 @@
 #include "interchange/export_file.h"
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +11,6 @@
 #include <array>
 #include <cerrno>
 #include <filesystem>
-#include <optional>
 
 #include "core/unicode_text.h"
 #include "platform/durable_files.h"
@@ -31,34 +32,26 @@ AppError protected_error() {
   return AppError::message("Negalima eksportuoti į aktyvų seifą arba jo atkūrimo failą");
 }
 
-// Closes the descriptor once; a partly written file is removed on failure.
-class ExportDescriptor {
- public:
-  explicit ExportDescriptor(int fd) : fd_(fd) {}
-  ~ExportDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
+// Whether `found` is one of the vault's own files (a second name of it, by device and inode).
+bool is_vault_file(const std::string& vault_path, const struct stat& found) {
+  for (std::string_view suffix : kProtectedSuffixes) {
+    struct stat other {};
+    const std::string path = vault_path + std::string(suffix);
+    if (::stat(path.c_str(), &other) == 0 && other.st_dev == found.st_dev &&
+        other.st_ino == found.st_ino) {
+      return true;
+    }
   }
-  ExportDescriptor(const ExportDescriptor&) = delete;
-  ExportDescriptor& operator=(const ExportDescriptor&) = delete;
-  int fd() const { return fd_; }
-  int close_now() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
+  return false;
+}
 
- private:
-  int fd_;
-};
-
-// Removes `path` when it still names the file open on `fd` (the one this export created).
-void remove_if_still_ours(const std::string& path, int fd) {
-  struct stat named {};
-  struct stat opened {};
-  if (::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &opened) == 0 &&
-      named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
-    ::unlink(path.c_str());
-  }
+// The name pattern of the new file written beside `destination` before it takes its place: in
+// the same folder (so the rename stays within one file system), hidden, with mkostemp's six
+// random characters.
+std::string temporary_pattern(const std::string& destination) {
+  const std::size_t slash = destination.rfind('/');
+  const std::size_t name_at = slash == std::string::npos ? 0 : slash + 1;
+  return destination.substr(0, name_at) + "." + destination.substr(name_at) + ".XXXXXX";
 }
 
 }  // namespace
@@ -113,64 +106,46 @@ Result<void> write_export_file(const std::string& vault_path, const std::string&
     }
   }
 
-  // No O_TRUNC and no O_CREAT before the checks below: a hard link or a swapped name must not
-  // cost the vault, and a link to one of its files that do not exist yet must not create one.
-  // A missing destination is created new (O_EXCL, so a dangling link is refused, not followed).
+  // The destination is never opened: the bytes go into a new file (mode 0600, O_EXCL, so no
+  // link is followed) that is renamed over it once written and flushed. An existing file keeps
+  // neither its owner nor its mode (another user's 0666 file in a shared folder would otherwise
+  // receive every password), and a link is refused here; one planted after this check is
+  // replaced by the rename, never followed.
   struct stat found {};
-  const bool existed = ::lstat(destination.c_str(), &found) == 0;
-  const int create = existed ? 0 : O_CREAT | O_EXCL;
-  const int raw =
-      ::open(destination.c_str(), O_WRONLY | create | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
-  if (raw < 0) {
+  if (::lstat(destination.c_str(), &found) == 0) {
+    if (S_ISLNK(found.st_mode)) {
+      return AppError::message(
+          "Eksporto paskirtis yra nuoroda į kitą failą; pasirinkite patį failą");
+    }
+    if (!S_ISREG(found.st_mode)) return AppError::message("Eksporto paskirtis nėra failas");
+    if (is_vault_file(vault_path, found)) return protected_error();
+  }
+  std::string temporary = temporary_pattern(destination);
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) {
     return AppError::message(fmt::format("Nepavyko sukurti eksporto failo: {}", io_text(errno)));
   }
-  ExportDescriptor file(raw);
-  // A refusal after this call created the file removes exactly that file, if the name still
-  // leads to it.
-  auto refuse = [&](AppError error) -> AppError {
-    if (!existed) remove_if_still_ours(destination, file.fd());
-    return error;
+  // Every failure from here removes the new file; the destination is as it was.
+  auto discard = [&](std::string_view format, std::string detail, bool open) -> AppError {
+    if (open) ::close(fd);
+    ::unlink(temporary.c_str());
+    return AppError::message(fmt::format(fmt::runtime(format), detail));
   };
-  struct stat opened {};
-  if (::fstat(file.fd(), &opened) != 0) {
-    return refuse(
-        AppError::message(fmt::format("Nepavyko sukurti eksporto failo: {}", io_text(errno))));
+  if (const int code = platform::write_all(fd, bytes.data(), bytes.size()); code != 0) {
+    return discard("Nepavyko įrašyti eksporto failo: {}",
+                   code == platform::WROTE_ZERO_BYTES ? std::string("failed to write whole buffer")
+                                                      : io_text(code),
+                   true);
   }
-  if (!S_ISREG(opened.st_mode)) return refuse(AppError::message("Eksporto paskirtis nėra failas"));
-  for (std::string_view suffix : kProtectedSuffixes) {
-    struct stat other {};
-    const std::string path = vault_path + std::string(suffix);
-    if (::stat(path.c_str(), &other) == 0 && other.st_dev == opened.st_dev &&
-        other.st_ino == opened.st_ino) {
-      return refuse(protected_error());
-    }
+  if (::fsync(fd) != 0) {
+    return discard("Nepavyko sinchronizuoti eksporto failo: {}", io_text(errno), true);
   }
-  auto remove_partial = [&](AppError error) -> AppError {
-    file.close_now();
-    ::unlink(destination.c_str());
-    return error;
-  };
-  const int flags = ::fcntl(file.fd(), F_GETFL);
-  if (flags < 0 || ::fcntl(file.fd(), F_SETFL, flags & ~O_NONBLOCK) != 0 ||
-      ::ftruncate(file.fd(), 0) != 0) {
-    const int code = errno;
-    if (!existed)
-      return remove_partial(
-          AppError::message(fmt::format("Nepavyko sukurti eksporto failo: {}", io_text(code))));
-    return AppError::message(fmt::format("Nepavyko sukurti eksporto failo: {}", io_text(code)));
+  if (const int code = platform::close_file(fd); code != 0) {
+    return discard("Nepavyko įrašyti eksporto failo: {}", io_text(code), false);
   }
-  if (const int code = platform::write_all(file.fd(), bytes.data(), bytes.size()); code != 0) {
-    const std::string text = code == platform::WROTE_ZERO_BYTES
-                                 ? std::string("failed to write whole buffer")
-                                 : io_text(code);
-    return remove_partial(
-        AppError::message(fmt::format("Nepavyko įrašyti eksporto failo: {}", text)));
+  if (::rename(temporary.c_str(), destination.c_str()) != 0) {
+    return discard("Nepavyko sukurti eksporto failo: {}", io_text(errno), false);
   }
-  if (::fsync(file.fd()) != 0) {
-    return remove_partial(AppError::message(
-        fmt::format("Nepavyko sinchronizuoti eksporto failo: {}", io_text(errno))));
-  }
-  file.close_now();
   platform::sync_parent_folder(destination);
   return success();
 }

@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/json/tree.h"
 #include "harness_client.h"
@@ -292,6 +294,56 @@ TEST_F(ImportExportTest, AVaultOpenedThroughALinkProtectsTheFilesBesideItsTarget
               "Negalima eksportuoti į aktyvų seifą arba jo atkūrimo failą");
     EXPECT_FALSE(std::filesystem::exists(sibling));
   }
+}
+
+// An export over an existing file replaces it with a new file of the user's own, mode 0600: the
+// old file's inode (another user's world-writable file in a shared folder, or the user's own
+// readable one) receives nothing. A link as destination is refused and its target left alone.
+TEST_F(ImportExportTest, ExportReplacesAnExistingFileAndNeverWritesThroughIt) {
+  struct Case {
+    const char* name;
+    mode_t mode;
+    bool another_user;
+  };
+  for (const Case& c : {Case{"theirs.csv", 0666, true}, Case{"mine.csv", 0644, false}}) {
+    SCOPED_TRACE(c.name);
+    const auto destination = dir / c.name;
+    write_file(destination, "not yours");
+    ASSERT_EQ(::chmod(destination.c_str(), c.mode), 0);
+    if (c.another_user && ::geteuid() == 0) {
+      ASSERT_EQ(::chown(destination.c_str(), 65534, 65534), 0);
+    }
+    // A second name of the old file, to see what it holds afterwards.
+    const auto old_inode = dir / (std::string(c.name) + ".old");
+    ASSERT_EQ(::link(destination.c_str(), old_inode.c_str()), 0);
+    ASSERT_EQ(export_to("export_csv_requested", destination).value, "null");
+    EXPECT_EQ(read_file(old_inode), "not yours");
+    EXPECT_EQ(read_file(destination).rfind("title,username,password", 0), 0u);
+    struct stat st {};
+    ASSERT_EQ(::stat(destination.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+  }
+
+  std::filesystem::create_directory(dir / "elsewhere");
+  const auto victim = dir / "elsewhere" / "own-file.txt";
+  write_file(victim, "kept");
+  const auto planted = dir / "planted.csv";
+  std::filesystem::create_symlink(victim, planted);
+  EXPECT_EQ(export_to("export_json_requested", planted).error,
+            "Eksporto paskirtis yra nuoroda į kitą failą; pasirinkite patį failą");
+  EXPECT_EQ(read_file(victim), "kept");
+  EXPECT_TRUE(std::filesystem::is_symlink(planted));
+
+  // No new file is left beside the destinations.
+  std::vector<std::string> names;
+  for (const auto& item : std::filesystem::directory_iterator(dir.path())) {
+    names.push_back(item.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"elsewhere", "mine.csv", "mine.csv.old", "planted.csv",
+                                      "theirs.csv", "theirs.csv.old", "v.kvl", "v.kvl.lock"}));
 }
 
 TEST_F(ImportExportTest, ExportNeedsTheMasterPasswordFirst) {
