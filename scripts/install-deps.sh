@@ -11,6 +11,8 @@ packages=(
 )
 if [ "${1:-}" = "--test" ]; then
   packages+=(xvfb xdotool xclip imagemagick chromium xauth dbus-x11 desktop-file-utils)
+  # The window benchmarks: a window manager, the reference program, the probe's X extensions.
+  packages+=(openbox keepassxc x11-utils libxdamage-dev libxtst-dev)
   # Node.js with npm: Debian's nodejs needs its npm package; other builds of nodejs bring npm
   # themselves and conflict with Debian's npm.
   command -v node >/dev/null 2>&1 || packages+=(nodejs)
