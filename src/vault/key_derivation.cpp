@@ -15,6 +15,10 @@ void wipe_password_buffer(SecretBytes& buffer) noexcept {
   buffer.wipe();
 }
 
+AppError derivation_out_of_memory_error() {
+  return AppError::message("Nepakanka atminties seifo raktui apskaičiuoti");
+}
+
 namespace {
 
 // Argon2id over `secret` into `key`; the key is zero-filled when the derivation fails.
@@ -38,7 +42,11 @@ Result<void> run_argon2id(const SecretBytes& secret, const HeaderParameters& par
   context.t_cost = params.iterations;
   context.m_cost = params.memory_kib;
   context.lanes = params.lanes;
-  context.threads = params.lanes;
+  // One thread computes every lane (the key is the same for any thread count). libargon2 run
+  // with more threads returns from a failed pthread_create without joining the lane threads it
+  // already started, which then work on memory it has freed: a process or memory limit turned an
+  // unlock, a deletion or an export into a crash.
+  context.threads = 1;
   context.version = ARGON2_VERSION_13;
   context.allocate_cbk = nullptr;
   context.free_cbk = nullptr;
@@ -46,6 +54,7 @@ Result<void> run_argon2id(const SecretBytes& secret, const HeaderParameters& par
   const int status = argon2_ctx(&context, Argon2_id);
   if (status != ARGON2_OK) {
     key.zero();
+    if (status == ARGON2_MEMORY_ALLOCATION_ERROR) return derivation_out_of_memory_error();
     return AppError::message(argon2_error_message(status));
   }
   return success();

@@ -93,8 +93,10 @@ Result<VaultView> install_session(SessionSlot& slot, Result<VaultSession> opened
 
 // Re-checks the master password (and keyfile, when the vault needs one) against the open vault:
 // derives with the session header's salt and costs and compares with the session key in
-// constant time. Every failure of the derivation or a different key gives "Neteisingas
-// pagrindinis slaptažodis arba raktinis failas". The password is wiped on every path.
+// constant time. A different key and every failure of the derivation (a keyfile missing or
+// refused) give "Neteisingas pagrindinis slaptažodis arba raktinis failas", except memory the
+// derivation could not have, which is passed on as its own text. The password is wiped on every
+// path.
 Result<void> verify_master_password(const VaultSession& session, SecretText password,
                                     std::optional<std::string> keyfile_path);
 

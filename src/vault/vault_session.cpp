@@ -103,7 +103,11 @@ Result<void> verify_master_password(const VaultSession& session, SecretText pass
   // derive_vault_key consumes and wipes the password whatever its outcome.
   Result<Key32> derived = derive_vault_key(std::move(password), std::move(keyfile_path),
                                            session.header.requires_keyfile, params.value());
-  if (!derived.ok()) return wrong_credentials();
+  if (!derived.ok()) {
+    // Memory that could not be had says nothing about the password.
+    if (derived.error() == derivation_out_of_memory_error()) return std::move(derived).error();
+    return wrong_credentials();
+  }
   Key32 key = std::move(derived).value();
   const bool same = key.equals(session.vault_key);
   key.zero();

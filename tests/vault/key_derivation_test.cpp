@@ -1,14 +1,20 @@
 #include "vault/key_derivation.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <argon2.h>
 
 #include <fstream>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
+#include "core/sanitizer_build.h"
 #include "test_paths.h"
 #include "test_vector_json.h"
 #include "vault/keyfile.h"
@@ -218,6 +224,61 @@ TEST(KeyDerivationFailure, ReportsTheLibraryTextAndLeavesNoKey) {
                               params(8, 0, 1, std::vector<std::uint8_t>(16, 1)));
   ASSERT_FALSE(key.ok());
   EXPECT_EQ(error_text(key.error()), argon2_error_message(ARGON2_TIME_TOO_SMALL));
+}
+
+// Runs `body` in a forked child and returns its exit status (-1 when it did not exit).
+template <class Body>
+int in_child(Body body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(body());
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// Where the system refuses every new thread (RLIMIT_NPROC reached; not enforced for root, so a
+// root test runs the child as nobody), a derivation over four lanes still gives the same key.
+TEST(KeyDerivationLimits, NoThreadAllowedStillDerivesTheSameKey) {
+  const HeaderParameters four_lanes = params(1024, 2, 4, std::vector<std::uint8_t>(16, 7));
+  auto expected = derive_vault_key(SecretText("ZQXPW limits"), std::nullopt, false, four_lanes);
+  ASSERT_TRUE(expected.ok()) << error_text(expected.error());
+  const int status = in_child([&] {
+    const struct rlimit one { 1, 1 };
+    if (::setrlimit(RLIMIT_NPROC, &one) != 0) return 4;
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+      return 4;
+    }
+    try {
+      std::thread([] {}).join();
+      return 3;  // the limit does not hold here
+    } catch (const std::system_error&) {
+    }
+    auto key = derive_vault_key(SecretText("ZQXPW limits"), std::nullopt, false, four_lanes);
+    if (!key.ok()) return 1;
+    return key->equals(*expected) ? 0 : 2;
+  });
+  EXPECT_EQ(status, 0) << "1: the derivation failed, 2: another key, 3: threads still start, "
+                          "4: the limit could not be set, -1: the child crashed";
+}
+
+// Memory the derivation cannot have is said as such, in the program's language.
+TEST(KeyDerivationLimits, MemoryThatCannotBeHadHasItsOwnText) {
+#if defined(KELVORA_ASAN) || defined(KELVORA_TSAN)
+  GTEST_SKIP() << "an address-space limit cannot be combined with a sanitizer";
+#else
+  const int status = in_child([] {
+    const struct rlimit limit { std::uint64_t{256} << 20, std::uint64_t{256} << 20 };
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) return 4;
+    auto key = derive_vault_key(SecretText("ZQXPW limits"), std::nullopt, false,
+                                params(1048576, 1, 4, std::vector<std::uint8_t>(16, 7)));
+    if (key.ok()) return 2;
+    return error_text(key.error()) == error_text(derivation_out_of_memory_error()) ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(error_text(derivation_out_of_memory_error()),
+            "Nepakanka atminties seifo raktui apskaičiuoti");
+#endif
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -9,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/sanitizer_build.h"
 #include "freed_memory_probe.h"
 #include "test_paths.h"
 #include "vault/key_derivation.h"
@@ -222,6 +226,29 @@ TEST_F(MasterPasswordTest, AcceptsOnlyTheSameCredentialsAndWipesThePasswordOnEve
     }
     EXPECT_EQ(probe.hits(), 0u);
   }
+}
+
+// A re-check whose derivation cannot have its memory does not call the right password wrong.
+TEST_F(MasterPasswordTest, MemoryTheDerivationCannotHaveIsNotAWrongPassword) {
+#if defined(KELVORA_ASAN) || defined(KELVORA_TSAN)
+  GTEST_SKIP() << "an address-space limit cannot be combined with a sanitizer";
+#else
+  VaultSession session = keyed_session("ZQXPW master password one", std::nullopt);
+  session.header.memory_kib = MAX_ARGON2_MEMORY_KIB;
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const struct rlimit limit { std::uint64_t{256} << 20, std::uint64_t{256} << 20 };
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(4);
+    auto verified =
+        verify_master_password(session, secret_text("ZQXPW master password one"), std::nullopt);
+    ::_exit(!verified.ok() && verified.error() == derivation_out_of_memory_error() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }
 
 TEST_F(MasterPasswordTest, RefusesBeforeDerivingWhenTheLockOrTheHeaderFailsAndStillWipes) {
