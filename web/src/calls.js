@@ -2,9 +2,15 @@
 // after the next painted frame and blocks the script while it stands; afterwards the idle rule is checked again, since the time a dialog stood open counts as
 // inactivity even where timers were held back.
 
-import { lock_now } from './auto_lock.js';
-import { render_main_view } from './screens/main_view.js';
-import { AUTO_LOCK_MS, page } from './state.js';
+import { page } from './state.js';
+
+// The session's idle rule, given by the page's start: locks the vault when the limit has passed
+// and says whether it did.
+let lock_if_idle = () => false;
+
+export function check_idle_after_script_dialogs(check) {
+  lock_if_idle = check;
+}
 
 export function invoke_command(command, args) {
   try {
@@ -16,19 +22,6 @@ export function invoke_command(command, args) {
 
 export function error_text(error) {
   return typeof error === 'string' ? error : String(error);
-}
-
-export function idle_time_expired() {
-  return page.vaultView !== null && page.lastActivityAt !== 0 && Date.now() - page.lastActivityAt >= AUTO_LOCK_MS;
-}
-
-// True when the vault was locked because the dialog outlasted the idle limit.
-function locked_after_script_dialog() {
-  if (idle_time_expired()) {
-    lock_now();
-    return true;
-  }
-  return false;
 }
 
 // The longest wait for a painted frame: a hidden window paints none.
@@ -52,7 +45,7 @@ export function after_next_paint() {
 export async function show_message(text) {
   await after_next_paint();
   window.alert(text);
-  locked_after_script_dialog();
+  lock_if_idle();
 }
 
 // A question asked about an open vault is not asked once that vault was locked while the frame
@@ -62,7 +55,7 @@ export async function ask_yes_no(text) {
   await after_next_paint();
   if (generation !== page.viewGeneration) return false;
   const yes = window.confirm(text);
-  if (locked_after_script_dialog()) return false;
+  if (lock_if_idle()) return false;
   return yes;
 }
 
@@ -71,18 +64,10 @@ export async function ask_text(text, preset) {
   await after_next_paint();
   if (generation !== page.viewGeneration) return null;
   const answer = preset === undefined ? window.prompt(text) : window.prompt(text, preset);
-  if (locked_after_script_dialog()) return null;
+  if (lock_if_idle()) return null;
   return answer;
 }
 
 export function show_error(error) {
   return show_message(error_text(error));
-}
-
-// A view from a reply, applied only when no lock came in between.
-export function apply_vault_view(view, generation) {
-  if (page.vaultView === null || generation !== page.viewGeneration) return false;
-  page.vaultView = view;
-  render_main_view();
-  return true;
 }

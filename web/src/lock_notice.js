@@ -2,6 +2,7 @@
 // shell locked the vault before the page came back. The shell says so in the address fragment.
 
 import { page } from './state.js';
+import { language_table } from './text.js';
 
 export const WEB_PROCESS_ENDED_FRAGMENT = '#web-process-ended';
 
@@ -22,5 +23,5 @@ export function take_lock_notice() {
 }
 
 export function lock_notice_text() {
-  return Object.prototype.hasOwnProperty.call(NOTICES, page.uiLanguage) ? NOTICES[page.uiLanguage] : NOTICES.lt;
+  return language_table(NOTICES, page.uiLanguage);
 }

@@ -1,22 +1,25 @@
 // Kelvora page: draws the unlock screen, the main view and every dialog, and talks to the back
 // end only through window.__KELVORA__.invoke. The build bundles these modules into the one
-// served script.
+// served script. The modules form layers, each importing only from those below it: the helpers
+// (state, dom, text and the text tables), the bridge (calls), the session, the dialogs, the
+// screens, and this start, which connects the session to the screens above it.
 
-import { on_user_activity } from './auto_lock.js';
-import { invoke_command, show_error } from './calls.js';
+import { check_idle_after_script_dialogs, invoke_command, show_error } from './calls.js';
 import { show_entry_editor } from './dialogs/entry_editor.js';
 import { query_one } from './dom.js';
-import { mark_document_language } from './language_select.js';
 import { show_auth_screen } from './screens/auth_screen.js';
+import { mark_document_language } from './screens/language_select.js';
+import { render_main_view } from './screens/main_view.js';
+import { lock_if_idle, on_locked, on_user_activity, on_view_changed } from './session.js';
 import { page } from './state.js';
 import { take_lock_notice } from './lock_notice.js';
 
 // What tests and tools may reach in the served module.
 export { invoke_command, show_error } from './calls.js';
+export { category_display_name } from './categories.js';
 export { query_one } from './dom.js';
 export { manual_html } from './manual.js';
 export { select_shown_entries } from './screens/entry_list.js';
-export { category_display_name } from './screens/main_view.js';
 export { AUTO_LOCK_MS } from './state.js';
 export { escape_html, translate, trim_white_space } from './text.js';
 export { TRANSLATIONS } from './translations.js';
@@ -37,6 +40,9 @@ function on_shortcut_key(event) {
 }
 
 async function start_front_end() {
+  on_view_changed(render_main_view);
+  on_locked(show_auth_screen);
+  check_idle_after_script_dialogs(lock_if_idle);
   page.webProcessEnded = take_lock_notice();
   mark_document_language();
   for (const type of ['mousemove', 'mousedown', 'keydown']) {

@@ -1,5 +1,7 @@
 // The user manual, one fixed fragment per language (section headings in the primary colour).
 
+import { language_table } from './text.js';
+
 const MANUAL_HEADING = '<h4 style="color:var(--primary); margin-bottom:-6px">';
 function manual_fragment(intro, sections) {
   return (
@@ -162,5 +164,5 @@ const MANUALS = {
 };
 
 export function manual_html(code) {
-  return Object.prototype.hasOwnProperty.call(MANUALS, code) ? MANUALS[code] : MANUALS.lt;
+  return language_table(MANUALS, code);
 }

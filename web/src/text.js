@@ -3,10 +3,14 @@
 import { page } from './state.js';
 import { TRANSLATIONS } from './translations.js';
 
+// The table of language `code` among `tables` (keyed by language code), or the Lithuanian one
+// when there is none for that code.
+export function language_table(tables, code) {
+  return Object.prototype.hasOwnProperty.call(tables, code) ? tables[code] : tables.lt;
+}
+
 export function translate(key) {
-  const table = Object.prototype.hasOwnProperty.call(TRANSLATIONS, page.uiLanguage)
-    ? TRANSLATIONS[page.uiLanguage]
-    : TRANSLATIONS.lt;
+  const table = language_table(TRANSLATIONS, page.uiLanguage);
   return Object.prototype.hasOwnProperty.call(table, key) ? table[key] : key;
 }
 export const t = translate;

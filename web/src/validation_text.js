@@ -2,6 +2,7 @@
 // their wording follows the page language, since the engine words them in the system's language.
 
 import { page } from './state.js';
+import { language_table } from './text.js';
 
 const TEXTS = {
   lt: { valueMissing: 'Užpildykite šį lauką.', typeMismatch: 'Įveskite visą adresą, pvz. https://example.com.' },
@@ -13,7 +14,7 @@ const TEXTS = {
 };
 
 function texts() {
-  return Object.prototype.hasOwnProperty.call(TEXTS, page.uiLanguage) ? TEXTS[page.uiLanguage] : TEXTS.lt;
+  return language_table(TEXTS, page.uiLanguage);
 }
 
 // Rewords the checks of `form`'s fields each time its submit button is pressed (Enter in a field

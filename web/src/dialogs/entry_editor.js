@@ -1,10 +1,11 @@
 // The editor of one entry.
 
-import { apply_vault_view, invoke_command, show_error } from '../calls.js';
+import { invoke_command, show_error } from '../calls.js';
+import { category_display_name } from '../categories.js';
 import { show_generator_dialog } from './generator_dialogs.js';
 import { delete_with_master_password } from './master_password_dialog.js';
 import { create_dialog, query_one } from '../dom.js';
-import { category_display_name, render_main_view } from '../screens/main_view.js';
+import { apply_vault_view, notify_view_changed } from '../session.js';
 import { page } from '../state.js';
 import { escape_html, t } from '../text.js';
 import { word_validation_in_page_language } from '../validation_text.js';
@@ -130,5 +131,5 @@ async function delete_entry_from_editor(entryId, dialog) {
     dialog.returnValue = '';
     dialog.close();
   }
-  render_main_view();
+  notify_view_changed();
 }

@@ -1,7 +1,8 @@
 // Asking for the master password again before a change that needs it.
 
-import { apply_vault_view, invoke_command, show_error } from '../calls.js';
+import { invoke_command, show_error } from '../calls.js';
 import { create_dialog, query_one } from '../dom.js';
+import { apply_vault_view } from '../session.js';
 import { page } from '../state.js';
 import { escape_html, t } from '../text.js';
 import { word_validation_in_page_language } from '../validation_text.js';

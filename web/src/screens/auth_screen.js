@@ -1,14 +1,27 @@
-// The unlock and create screen.
+// The unlock and create screen, and the wipe of everything the page showed before it.
 
-import { clear_auto_lock_timer, restart_auto_lock_timer, wipe_secrets_from_page } from '../auto_lock.js';
 import { after_next_paint, invoke_command, show_error, show_message } from '../calls.js';
 import { show_about_dialog } from '../dialogs/info_dialogs.js';
 import { create_dialog, query_one } from '../dom.js';
-import { bind_language_select, language_select_html } from '../language_select.js';
+import { remove_category_menu } from './category_menu.js';
+import { bind_language_select, language_select_html } from './language_select.js';
 import { prepare_main_view_fonts, render_main_view, stop_row_observer } from './main_view.js';
+import { clear_auto_lock_timer, restart_auto_lock_timer } from '../session.js';
 import { page } from '../state.js';
 import { escape_html, product_display_name, t } from '../text.js';
 import { lock_notice_text } from '../lock_notice.js';
+
+function wipe_secrets_from_page() {
+  for (const element of document.querySelectorAll('.secret-value')) element.textContent = '';
+  for (const dialog of Array.from(document.querySelectorAll('dialog'))) {
+    dialog.returnValue = '';
+    for (const field of dialog.querySelectorAll('input, textarea')) field.value = '';
+    for (const result of dialog.querySelectorAll('#genRes, #extGenResult')) result.textContent = '';
+    if (dialog.open) dialog.close();
+    dialog.remove();
+  }
+  remove_category_menu();
+}
 
 export function show_auth_screen() {
   clear_auto_lock_timer();

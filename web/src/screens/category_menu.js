@@ -1,9 +1,10 @@
 // The menu of a category button: rename and delete.
 
-import { apply_vault_view, ask_text, invoke_command, show_error } from '../calls.js';
+import { ask_text, invoke_command, show_error } from '../calls.js';
+import { category_display_name, find_category } from '../categories.js';
 import { delete_with_master_password } from '../dialogs/master_password_dialog.js';
 import { query_one } from '../dom.js';
-import { category_display_name, find_category, render_main_view } from './main_view.js';
+import { apply_vault_view, notify_view_changed } from '../session.js';
 import { page } from '../state.js';
 import { t, trim_white_space } from '../text.js';
 
@@ -75,5 +76,5 @@ async function rename_category_from_prompt(category) {
 async function delete_category_with_password(id) {
   if (!(await delete_with_master_password('delete_category', { id }))) return;
   if (page.selectedCategory === id) page.selectedCategory = 'all';
-  render_main_view();
+  notify_view_changed();
 }

@@ -1,36 +1,17 @@
 // The main view: sidebar, toolbar and entry list, and what its buttons start.
 
-import { lock_now } from '../auto_lock.js';
-import { apply_vault_view, ask_text, ask_yes_no, invoke_command, show_error, show_message } from '../calls.js';
+import { ask_text, ask_yes_no, invoke_command, show_error, show_message } from '../calls.js';
+import { category_display_name, find_category } from '../categories.js';
 import { show_entry_editor } from '../dialogs/entry_editor.js';
 import { show_about_dialog, show_health_dialog } from '../dialogs/info_dialogs.js';
 import { with_master_password } from '../dialogs/master_password_dialog.js';
 import { query_one } from '../dom.js';
-import { bind_language_select, language_select_html } from '../language_select.js';
 import { show_category_menu } from './category_menu.js';
 import { FIRST_ROWS, ROW_SLICE, category_counts, entry_date_text, select_shown_entries } from './entry_list.js';
+import { bind_language_select, language_select_html } from './language_select.js';
+import { apply_vault_view, lock_now } from '../session.js';
 import { BULLETS, NO_VALUE, page, write_storage } from '../state.js';
-import { escape_html, product_display_name, t, trim_white_space } from '../text.js';
-
-const CATEGORY_ALIASES = {
-  asmeniniai: 'cat_personal',
-  personal: 'cat_personal',
-  darbas: 'cat_work',
-  work: 'cat_work',
-  bankai: 'cat_banks',
-  banks: 'cat_banks',
-  finansai: 'cat_finance',
-  finance: 'cat_finance',
-};
-
-export function category_display_name(category) {
-  if (!category) return '';
-  const name = String(category.name ?? '');
-  const normal = trim_white_space(name.toLowerCase());
-  return Object.prototype.hasOwnProperty.call(CATEGORY_ALIASES, normal)
-    ? t(CATEGORY_ALIASES[normal])
-    : name;
-}
+import { escape_html, product_display_name, t } from '../text.js';
 
 function entry_row_html(entry) {
   const id = escape_html(entry.id);
@@ -49,10 +30,6 @@ function entry_row_html(entry) {
     `<div><button type="button" data-toggle="${id}" aria-pressed="false"${locked}>◌</button>` +
     `<button type="button" data-edit="${id}">✎</button></div></div>`
   );
-}
-
-export function find_category(id) {
-  return page.vaultView ? page.vaultView.categories.find((category) => category.id === id) : undefined;
 }
 
 export function render_main_view() {

@@ -1,9 +1,8 @@
 // The language choice shown on the unlock screen and in the sidebar.
 
-import { query_one } from './dom.js';
-import { show_auth_screen } from './screens/auth_screen.js';
-import { render_main_view } from './screens/main_view.js';
-import { LANGUAGE_CODES, page, write_storage } from './state.js';
+import { query_one } from '../dom.js';
+import { notify_locked, notify_view_changed } from '../session.js';
+import { LANGUAGE_CODES, page, write_storage } from '../state.js';
 
 export function language_select_html() {
   const options = [
@@ -35,8 +34,9 @@ function set_language(code) {
   page.uiLanguage = LANGUAGE_CODES.includes(code) ? code : 'lt';
   write_storage('kelvora_lang', page.uiLanguage);
   mark_document_language();
-  if (page.vaultView !== null) render_main_view();
-  else show_auth_screen();
+  if (page.vaultView !== null) notify_view_changed();
+  // Still locked: the unlock screen is drawn again, in the new language.
+  else notify_locked();
 }
 
 export function bind_language_select() {
