@@ -632,5 +632,75 @@ else
 fi
 close_main_window
 
+echo "-- the export question"
+launch "$test_app" export-question export_question.js
+if window=$(find_window '^Kelvora$') && wait_output '"dialogTitle"'; then
+  check_and_accept 1 "the export question's buttons are OK and Cancel, as its text names them, on a Lithuanian page" \
+    '["Cancel","OK"]' export-lt-returned
+  check "... and its OK answers yes (JSON)" "$([ "$(note_detail export-lt-returned)" = true ]; echo $?)" "$(note_detail export-lt-returned)"
+  wait_output '"dialogTitle"' 2
+  check_and_accept 2 "... and on a Russian page" '["Cancel","OK"]' export-ru-returned
+  wait_output '"dialogTitle"' 3
+  check_and_accept 3 "another question on the Russian page keeps the Russian words" '["Отмена","ОК"]' other-ru-returned
+else
+  fail "the export question shows the shell's dialog" "$(recent_output)"
+fi
+close_main_window
+
+echo "-- keyboard, large text and focus rings"
+# pixel_at X Y: the screen's colour there as RRGGBB (from a fresh screenshot).
+pixel_at() {
+  import -window root "$work/focus.png" 2>/dev/null
+  convert "$work/focus.png" -crop "1x1+$1+$2" -depth 8 -format '%[hex:p{0,0}]' info: 2>/dev/null | cut -c1-6
+}
+# near_primary RRGGBB: within a few levels of the dark theme's primary colour #10b981.
+near_primary() {
+  local r=$((16#${1:0:2})) g=$((16#${1:2:2})) b=$((16#${1:4:2}))
+  [ $((r - 16)) -le 24 ] && [ $((16 - r)) -le 24 ] && [ $((g - 185)) -le 24 ] && [ $((185 - g)) -le 24 ] &&
+    [ $((b - 129)) -le 24 ] && [ $((129 - b)) -le 24 ]
+}
+# ring_pixel NOTE OUTSIDE: the colour OUTSIDE pixels left of the noted rectangle, at its middle.
+ring_pixel() {
+  local rect x0 y0 y1 origin
+  rect=$(note_detail "$1" | awk '{print $(NF-3), $(NF-2), $(NF-1), $NF}')
+  read -r x0 y0 _ y1 <<<"$rect"
+  origin=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}')
+  pixel_at $((${origin% *} + x0 - $2)) $((${origin#* } + (y0 + y1) / 2))
+}
+for scale in 1 2; do
+  GDK_DPI_SCALE=$scale launch "$test_app" "reach-$scale" window_reach.js
+  if window=$(find_window '^Kelvora$') && create_vault_at "$work/reach-$scale.kvl" &&
+    wait_output '"dialogTitle"'; then
+    xdotool windowfocus --sync "$(dialog_window "$window")" 2>/dev/null
+    xdotool key Return 2>/dev/null
+    if [ "$scale" = 1 ] && wait_output '"note":"focus-search"'; then
+      xdotool windowfocus --sync "$window" 2>/dev/null
+      focused=$(ring_pixel focus-search 2)
+      xdotool key shift 2>/dev/null
+      wait_output '"note":"blurred-search"'
+      blurred=$(ring_pixel blurred-search 2)
+      check "a focused text field draws a primary ring outside its border" \
+        "$(near_primary "$focused" && ! near_primary "$blurred"; echo $?)" "focused $focused, unfocused $blurred"
+      xdotool key shift 2>/dev/null
+      wait_output '"note":"focus-checkbox-ready"'
+      xdotool key Tab Tab Tab shift 2>/dev/null
+      wait_output '"note":"focus-checkbox"'
+      ringed=$(ring_pixel focus-checkbox 3)
+      check "a check box reached by Tab draws a primary ring of its own" \
+        "$([ "$(note_detail focus-checkbox | cut -d' ' -f1)" = true ] && near_primary "$ringed"; echo $?)" \
+        "$(note_detail focus-checkbox): $ringed"
+      xdotool key shift 2>/dev/null
+    fi
+    wait_output '"note":"done"'
+    collect_reports
+    check "GDK_DPI_SCALE=$scale shows the page at $((100 * scale)) %" \
+      "$(case "$scale $(note_detail text-size)" in "1 1000x700 "*|"2 500x350 "*) echo 0 ;; *) echo 1 ;; esac)" "$(note_detail text-size)"
+  else
+    collect_reports
+    fail "the reach script creates a vault with GDK_DPI_SCALE=$scale" "$(recent_output)"
+  fi
+  close_main_window
+done
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -1,7 +1,7 @@
 // The main view's layout in every language at the smallest and the default window size: no
-// button or cell text runs out of its box, the date and the password mask stay on one line,
-// titles break only between words, the sidebar's bottom buttons share their row equally and the
-// search field shows its whole placeholder.
+// button runs out of its box and a cell's text only by an ellipsis, the date shows whole and the
+// date and the password mask stay on one line, titles break only between words, the sidebar's
+// three bottom buttons share one row equally and the search field shows its whole placeholder.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
@@ -73,8 +73,15 @@ function layout_faults() {
   for (const span of document.querySelectorAll('aside nav button span')) {
     if (span.scrollWidth > span.clientWidth + 1) faults.push(`${label(span)} is cut`);
   }
+  // A text longer than its column is cut with an ellipsis; nothing else runs out of its cell.
   for (const cell of document.querySelectorAll('.head > div, .row > div')) {
-    if (cell.scrollWidth > cell.clientWidth + 1) faults.push(`${label(cell)} overflows its cell`);
+    const style = getComputedStyle(cell);
+    const cut = style.overflowX === 'hidden' && style.textOverflow === 'ellipsis' && !cell.querySelector('button');
+    if (cell.scrollWidth > cell.clientWidth + 1 && !cut) faults.push(`${label(cell)} overflows its cell`);
+  }
+  for (const row of document.querySelectorAll('.row')) {
+    const date = row.children[4];
+    if (date.scrollWidth > date.clientWidth + 1) faults.push(`the date ${label(date)} is cut`);
   }
   for (const row of document.querySelectorAll('.row')) {
     const cells = row.children;
@@ -94,6 +101,7 @@ function layout_faults() {
     }
   }
   const bottom = [...document.querySelectorAll('.aside-bottom button')].map((b) => b.getBoundingClientRect());
+  if (new Set(bottom.map((b) => Math.round(b.top))).size !== 1) faults.push('the bottom buttons are not in one row');
   if (new Set(bottom.map((b) => Math.round(b.width))).size !== 1 || new Set(bottom.map((b) => Math.round(b.height))).size !== 1) {
     faults.push(`the bottom buttons are not equal: ${bottom.map((b) => `${b.width}x${b.height}`).join(', ')}`);
   }

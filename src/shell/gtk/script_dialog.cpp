@@ -28,7 +28,17 @@ constexpr std::array<ButtonTexts, 6> BUTTON_TEXTS{{
     {"fr", "OK", "Annuler"},
 }};
 
-const ButtonTexts& button_texts(std::string_view language) {
+// The page's export question is the same English text in every language and tells what its
+// buttons mean by their names: its buttons carry those names, whatever the page's language.
+constexpr std::string_view EXPORT_FORMAT_QUESTION = "OK = JSON, Cancel = CSV";
+constexpr ButtonTexts EXPORT_FORMAT_BUTTONS{"", "OK", "Cancel"};
+
+const ButtonTexts& button_texts(std::string_view language, WebKitScriptDialog* page_dialog) {
+  const gchar* message = webkit_script_dialog_get_message(page_dialog);
+  if (webkit_script_dialog_get_dialog_type(page_dialog) == WEBKIT_SCRIPT_DIALOG_CONFIRM &&
+      message != nullptr && std::string_view(message) == EXPORT_FORMAT_QUESTION) {
+    return EXPORT_FORMAT_BUTTONS;
+  }
   for (const ButtonTexts& texts : BUTTON_TEXTS) {
     if (texts.language == language) return texts;
   }
@@ -140,7 +150,7 @@ bool show_script_dialog(GtkWindow* parent, WebKitScriptDialog* page_dialog,
     webkit_script_dialog_unref(page_dialog);
     return false;
   }
-  asked->window = build_window(parent, page_dialog, button_texts(language), *asked);
+  asked->window = build_window(parent, page_dialog, button_texts(language, page_dialog), *asked);
   g_signal_connect_data(asked->window, "response", G_CALLBACK(on_response), signal_handle,
                         forget_handle, GConnectFlags{});
   gtk_widget_show_all(asked->window);
