@@ -3,9 +3,7 @@
 // references, in the same run. BM_ReaderRatios times all three on each payload in turn and
 // prints `vs_nlohmann` (nlohmann time / ours: above 1 is faster) and `vs_simdjson`.
 // BM_RecordReaderRatios does the same for the vault's records read straight from the text in one
-// pass on one thread, against nlohmann::json::parse of the same text (`vs_nlohmann`); the unlock
-// reads a list of 512 KiB and more in parts side by side, timed in the same run
-// (`parts_vs_nlohmann`, with `parts_ms`).
+// pass, as an unlock reads them, against nlohmann::json::parse of the same text (`vs_nlohmann`).
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -195,29 +193,22 @@ BENCHMARK(BM_ReaderRatios)
 void BM_RecordReaderRatios(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   const std::string text = make_payload(static_cast<int>(state.range(0)));
-  const kelvora::vault::EntrySplit one_pass{1};
-  const kelvora::vault::EntrySplit unlock_split{};
   double ours = 0;
-  double in_parts = 0;
   double nlohmann_seconds = 0;
-  const auto timed_read = [&](const kelvora::vault::EntrySplit& split) {
+  for (auto _ : state) {
     const auto start = Clock::now();
     {
-      auto data = kelvora::vault::read_vault_data_json(std::string_view(text), split);
+      auto data = kelvora::vault::read_vault_data_json(std::string_view(text));
       if (!data.ok()) state.SkipWithError("records failed");
       benchmark::DoNotOptimize(data);
     }
-    return std::chrono::duration<double>(Clock::now() - start).count();
-  };
-  for (auto _ : state) {
-    const double seconds = timed_read(one_pass);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const auto t1 = Clock::now();
     {
       auto value = nlohmann::json::parse(text);
       benchmark::DoNotOptimize(value);
     }
     const auto t2 = Clock::now();
-    in_parts += timed_read(unlock_split);
     ours += seconds;
     nlohmann_seconds += std::chrono::duration<double>(t2 - t1).count();
     state.SetIterationTime(seconds);
@@ -225,8 +216,6 @@ void BM_RecordReaderRatios(benchmark::State& state) {
   const auto iterations = static_cast<double>(state.iterations());
   state.counters["ours_mb_per_s"] = static_cast<double>(text.size()) * iterations / ours / 1e6;
   state.counters["vs_nlohmann"] = nlohmann_seconds / ours;
-  state.counters["parts_vs_nlohmann"] = nlohmann_seconds / in_parts;
-  state.counters["parts_ms"] = in_parts / iterations * 1000.0;
 }
 BENCHMARK(BM_RecordReaderRatios)
     ->Arg(1000)

@@ -72,10 +72,6 @@ class TimedFileOperations final : public FileOperations {
   Result<std::vector<std::uint8_t>> read_file(const std::string& path) override {
     return timed([&] { return real_.read_file(path); });
   }
-  Result<void> read_file_into(const std::string& path, std::vector<std::uint8_t>& buffer,
-                              std::size_t& size) override {
-    return timed([&] { return real_.read_file_into(path, buffer, size); });
-  }
   Result<void> read_secret_file_into(const std::string& path, SecretBytes& content) override {
     return timed([&] { return real_.read_secret_file_into(path, content); });
   }

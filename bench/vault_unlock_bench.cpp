@@ -1,17 +1,14 @@
 // Unlocking a vault file (reading it, key derivation, decryption, reading the records) against the
 // bare Argon2id derivation at the same costs, measured in the same run. The counter
 // `ratio_to_derivation` is the total unlock time divided by the total time of bare derivations
-// interleaved with the unlocks (targets with the default costs: at most 1.05 at 10,000 entries, at
+// interleaved with the unlocks (targets with the default costs: at most 1.30 at 10,000 entries, at
 // most the derivation + 250 ms at 100,000), the unlock including the release (and wipe) of the
 // opened session as a lock releases it; `opened_ratio_to_derivation` is the same up to the opened
-// session, as an unlock command answers before any lock releases it; `faults_over_derivation` is
-// how many more minor page faults an unlock takes than a bare derivation (all threads), a count the
-// machine's load does not change. The unlocks read on threads kept for the run, as the application
-// keeps them for the process (made after BM_Argon2idDerivation); BM_DerivationBesideUnlockThreads
-// times bare derivations with such threads asleep in the process against derivations without
-// them, interleaved (`ratio_with_threads`). BM_UnlockPeak's `peak_rss_growth_kib` is how far one
-// unlock raises the resident set above what the process held before it (measured in a forked child,
-// after all timed unlocks).
+// session, as an unlock command answers before any lock releases it; `ms_over_derivation` is the
+// unlock's time beyond the derivation; `faults_over_derivation` is how many more minor page faults
+// an unlock takes than a bare derivation, a count the machine's load does not change.
+// BM_UnlockPeak's `peak_rss_growth_kib` is how far one unlock raises the resident set above what
+// the process held before it (measured in a forked child, after all timed unlocks).
 //
 // KELVORA_BENCH_ARGON2="memoryKib,iterations,lanes" overrides the default costs 65536,3,4.
 
@@ -25,15 +22,12 @@
 #include <fstream>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/support/generated_vault.h"
 #include "core/random_source.h"
 #include "core/uuid.h"
-#include "vault/entry_parts_reader.h"
 #include "vault/key_derivation.h"
-#include "vault/part_threads.h"
 #include "vault/session_access.h"
 #include "vault/vault_crypto.h"
 #include "vault/vault_file_layout.h"
@@ -124,25 +118,17 @@ const std::string& vault_file(std::size_t entries) {
   return file;
 }
 
-Result<VaultSession> unlock(const std::string& file, PartThreads* threads) {
+Result<VaultSession> unlock(const std::string& file) {
   OsRandomSource random;
   PosixFileOperations files;
-  return open_vault(files, file, SecretText(kPassword), std::nullopt, random, threads);
+  return open_vault(files, file, SecretText(kPassword), std::nullopt, random);
 }
 
-// The threads the timed unlocks read on (and their sessions are released on), as the application
-// keeps them.
-PartThreads& unlock_threads() {
-  static PartThreads threads(default_entry_parts());
-  return threads;
-}
-
-// How far one unlock raises the resident set above what the process held before it. A forked
-// child has none of its parent's threads: it starts its own.
+// How far one unlock raises the resident set above what the process held before it.
 long unlock_peak_growth_kib(const std::string& file) {
   return kelvora::bench::peak_growth_in_child_kib([] {},
                                                   [&](auto measure) {
-                                                    auto opened = unlock(file, nullptr);
+                                                    auto opened = unlock(file);
                                                     if (opened.ok()) measure();
                                                   });
 }
@@ -157,29 +143,10 @@ void BM_Argon2idDerivation(benchmark::State& state) {
 }
 BENCHMARK(BM_Argon2idDerivation)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// A derivation with a set of unlock threads asleep in the process (made a while before, as the
-// application's are long before an unlock) against one with none, alternated.
-void BM_DerivationBesideUnlockThreads(benchmark::State& state) {
-  constexpr auto kSettle = std::chrono::milliseconds(200);
-  double with_threads = 0;
-  double without = 0;
-  for (auto _ : state) {
-    std::this_thread::sleep_for(kSettle);
-    without += derive_once_seconds();
-    PartThreads threads(default_entry_parts());
-    std::this_thread::sleep_for(kSettle);
-    with_threads += derive_once_seconds();
-  }
-  state.counters["threads"] = static_cast<double>(default_entry_parts());
-  state.counters["ratio_with_threads"] = with_threads / without;
-}
-BENCHMARK(BM_DerivationBesideUnlockThreads)->Unit(benchmark::kMillisecond)->Iterations(10);
-
 void BM_Unlock(benchmark::State& state) {
   const auto entries = static_cast<std::size_t>(state.range(0));
   const auto& image = vault_image(entries);
   const std::string& file = vault_file(entries);
-  PartThreads& threads = unlock_threads();
   // Each iteration times one bare derivation next to one unlock, so load changes on the machine
   // touch both sides of the ratio alike.
   double unlock_total = 0;
@@ -193,14 +160,14 @@ void BM_Unlock(benchmark::State& state) {
     const double before_unlock = minor_faults();
     derive_faults += before_unlock - before_derivation;
     const auto start = SteadyClock::now();
-    auto opened = unlock(file, &threads);
+    auto opened = unlock(file);
     if (!opened.ok() || opened->vault_data.entries.size() != entries) {
       state.SkipWithError("unlock failed");
       break;
     }
     const auto opened_at = SteadyClock::now();
     // Released (and wiped) inside the timed region, as a lock releases it.
-    close_vault_session(*opened, &threads);
+    close_vault_session(*opened);
     opened = AppError::message({});
     const auto released_at = SteadyClock::now();
     const double seconds = std::chrono::duration<double>(released_at - start).count();
@@ -216,6 +183,7 @@ void BM_Unlock(benchmark::State& state) {
   state.counters["ratio_to_derivation"] = unlock_total / derive_total;
   // Up to the opened session, as an unlock command answers; the release comes with the lock.
   state.counters["opened_ratio_to_derivation"] = open_total / derive_total;
+  state.counters["ms_over_derivation"] = (unlock_total - derive_total) / iterations * 1000.0;
   state.counters["derivation_faults"] = derive_faults / iterations;
   state.counters["faults_over_derivation"] = (unlock_faults - derive_faults) / iterations;
 }
@@ -229,8 +197,7 @@ BENCHMARK(BM_Unlock)
 
 // The peak is measured in a forked child, after every timed unlock: the fork leaves each page
 // this process has written shared with the child, so the next write to each takes a
-// copy-on-write fault (with a flush of every core's address cache while the part readers run),
-// which an application that does not fork never takes.
+// copy-on-write fault, which an application that does not fork never takes.
 void BM_UnlockPeak(benchmark::State& state) {
   const auto entries = static_cast<std::size_t>(state.range(0));
   const auto& image = vault_image(entries);

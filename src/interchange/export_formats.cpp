@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "vault/category_names_by_id.h"
-#include "vault/entry_text_prefetch.h"
 #include "vault/vault_records_json.h"
 
 namespace kelvora::interchange {
@@ -151,7 +150,6 @@ SecretText encode_csv_export(const vault::VaultData& data) {
   out.append(kCsvHeader);
   for (std::size_t i = 0; i < count; ++i) {
     if (i != 0 && i % kSizeCheckEvery == 0) keep_room_for_the_rest(out, i, count - i);
-    vault::prefetch_texts_ahead(data.entries, i);
     const vault::Entry& e = data.entries[i];
     append_csv_record(out, e, names.name_of(e.category_id));
   }

@@ -97,46 +97,25 @@ bool open_regular_file(const std::string& path, std::uint64_t max_bytes, Regular
 bool read_regular_file(const std::string& path, std::uint64_t max_bytes,
                        std::vector<std::uint8_t>& out, ReadFailure& failure) noexcept {
   out.clear();
-  std::size_t count = 0;
-  if (!read_regular_file_into(path, max_bytes, out, count, failure)) {
-    out.clear();
-    return false;
-  }
-  out.resize(count);
-  return true;
-}
-
-bool read_regular_file_into(const std::string& path, std::uint64_t max_bytes,
-                            std::vector<std::uint8_t>& buffer, std::size_t& count,
-                            ReadFailure& failure) noexcept {
-  count = 0;
   RegularFile file;
   if (!open_regular_file(path, max_bytes, file, failure)) return false;
   const std::uint64_t size = file.size();
-  if (buffer.size() < size) {
-    try {
-      if (buffer.capacity() < size) {
-        // What the buffer held is read over anyway: dropping it first saves copying it, and
-        // some room beyond this file spares the next, slightly longer one another growth.
-        buffer.clear();
-        const auto needed = static_cast<std::size_t>(size);
-        buffer.reserve(needed + std::min<std::size_t>(needed / 16, buffer.max_size() - needed));
-      }
-      buffer.resize(static_cast<std::size_t>(size));
-    } catch (const std::bad_alloc&) {
-      failure = {ReadStep::Read, ENOMEM, size};
-      return false;
-    } catch (const std::length_error&) {
-      failure = {ReadStep::Read, ENOMEM, size};
-      return false;
-    }
+  try {
+    out.resize(static_cast<std::size_t>(size));
+  } catch (const std::bad_alloc&) {
+    failure = {ReadStep::Read, ENOMEM, size};
+    return false;
+  } catch (const std::length_error&) {
+    failure = {ReadStep::Read, ENOMEM, size};
+    return false;
   }
-  const int error = file.read_up_to(buffer.data(), static_cast<std::size_t>(size), count);
-  if (error != 0) {
-    count = 0;
+  std::size_t count = 0;
+  if (const int error = file.read_up_to(out.data(), out.size(), count); error != 0) {
+    out.clear();
     failure = {ReadStep::Read, error, size};
     return false;
   }
+  out.resize(count);
   return true;
 }
 

@@ -63,12 +63,4 @@ bool open_regular_file(const std::string& path, std::uint64_t max_bytes, Regular
 bool read_regular_file(const std::string& path, std::uint64_t max_bytes,
                        std::vector<std::uint8_t>& out, ReadFailure& failure) noexcept;
 
-// The same, into a buffer kept across calls: `buffer` grows to the file's size when it is
-// smaller (zero-filled once; when it must move, what it held is dropped rather than copied and
-// it takes 1/16 more room for a slightly longer file) and never shrinks, so reading files of
-// one size again touches no new memory; `count` is the number of bytes read into its start.
-bool read_regular_file_into(const std::string& path, std::uint64_t max_bytes,
-                            std::vector<std::uint8_t>& buffer, std::size_t& count,
-                            ReadFailure& failure) noexcept;
-
 }  // namespace kelvora::platform

@@ -118,10 +118,9 @@ Result<SecretText> run_unlock_vault(CommandContext& context, json::Value& payloa
   if (!header.ok()) header = vault::read_recovery_copy_header(path, std::move(header).error());
   if (!header.ok()) return vault::name_as_picked(std::move(header).error(), path, picked_path);
   KELVORA_TRY_ASSIGN(auto keyfile, pick_keyfile(context.host.dialogs(), header.value()));
-  auto opened = as_picked(
-      vault::open_vault(context.host.files(), path, std::move(password), std::move(keyfile),
-                        context.host.random(), &context.state.part_threads),
-      path, picked_path);
+  auto opened = as_picked(vault::open_vault(context.host.files(), path, std::move(password),
+                                            std::move(keyfile), context.host.random()),
+                          path, picked_path);
   KELVORA_TRY_ASSIGN(vault::VaultView view,
                      vault::install_session(context.state.session, std::move(opened),
                                             context.state.lock_generation, locks_at_start));

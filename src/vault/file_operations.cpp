@@ -36,16 +36,6 @@ Result<void> write_and_close(int fd, std::span<const std::uint8_t> bytes) {
   return from_code(platform::close_file(fd));
 }
 
-Result<void> FileOperations::read_file_into(const std::string& path,
-                                            std::vector<std::uint8_t>& buffer, std::size_t& size) {
-  size = 0;
-  KELVORA_TRY_ASSIGN(std::vector<std::uint8_t> content, read_file(path));
-  size = content.size();
-  if (buffer.size() < size) buffer.resize(size);
-  std::copy(content.begin(), content.end(), buffer.begin());
-  return success();
-}
-
 Result<void> FileOperations::read_secret_file_into(const std::string& path, SecretBytes& content) {
   content.resize(0);
   KELVORA_TRY_ASSIGN(const std::vector<std::uint8_t> bytes, read_file(path));
@@ -70,12 +60,6 @@ bool PosixFileOperations::exists(const std::string& path) {
 
 Result<std::vector<std::uint8_t>> PosixFileOperations::read_file(const std::string& path) {
   return read_vault_file_image(path);
-}
-
-Result<void> PosixFileOperations::read_file_into(const std::string& path,
-                                                 std::vector<std::uint8_t>& buffer,
-                                                 std::size_t& size) {
-  return read_vault_file_image_into(path, buffer, size);
 }
 
 Result<void> PosixFileOperations::read_secret_file_into(const std::string& path,

@@ -25,12 +25,6 @@ class FileOperations {
   // The whole content of a regular file no larger than a vault can be.
   virtual Result<std::vector<std::uint8_t>> read_file(const std::string& path) = 0;
 
-  // The same content into `buffer`, kept by the caller across reads: its first `size` bytes
-  // hold the file; it grows when needed and never shrinks. The real files read straight into it;
-  // this default goes through read_file, so a layer that fails read_file fails this too.
-  virtual Result<void> read_file_into(const std::string& path, std::vector<std::uint8_t>& buffer,
-                                      std::size_t& size);
-
   // The same content into a secret buffer, for a file that is decrypted where it lies: `content`
   // holds exactly the file (its allocation is kept when large enough). The real files read
   // straight into it; this default goes through read_file, so a layer that fails read_file fails
@@ -69,8 +63,6 @@ class PosixFileOperations final : public FileOperations {
  public:
   bool exists(const std::string& path) override;
   Result<std::vector<std::uint8_t>> read_file(const std::string& path) override;
-  Result<void> read_file_into(const std::string& path, std::vector<std::uint8_t>& buffer,
-                              std::size_t& size) override;
   Result<void> read_secret_file_into(const std::string& path, SecretBytes& content) override;
   Result<std::optional<std::size_t>> read_secret_file_unless_equal(
       const std::string& path, std::span<const std::span<const std::uint8_t>> candidates,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <memory>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,21 +24,8 @@ namespace kelvora::vault {
 // decryption, not a second key derivation.
 class DerivedKeys {
  public:
-  DerivedKeys();
-  DerivedKeys(const DerivedKeys&) = delete;
-  DerivedKeys& operator=(const DerivedKeys&) = delete;
-  // Waits for a derivation still running.
-  ~DerivedKeys();
-
-  // Starts deriving the key for `read` on a thread of its own, from copies of the password and
-  // keyfile path, so that work not needing the key (reading the file whole) runs meanwhile. The
-  // first key_for with the same values takes its outcome, error included; without a thread it
-  // derives there as it would without this call.
-  void start(const ReadVaultHeader& read, const SecretText& password,
-             const std::optional<std::string>& keyfile_path);
-
   // The key for `parsed`, derived from copies of the password and keyfile path when no earlier
-  // key was derived for the same values.
+  // key was derived for the same values. It lives as long as this object.
   Result<const Key32*> key_for(const ParsedVaultFile& parsed, const SecretText& password,
                                const std::optional<std::string>& keyfile_path);
 
@@ -56,23 +43,16 @@ class DerivedKeys {
     Inputs inputs;
     Key32 key;
   };
-  struct Running;
 
-  static Inputs inputs_of(const HeaderParameters& params, bool requires_keyfile);
-  Result<const Key32*> keep(Inputs inputs, Result<Key32> derived);
-  void finish_running() noexcept;
-
-  std::vector<Derived> derived_;
-  std::unique_ptr<Running> running_;
+  // A deque, so that a key handed out stays where it is when later ones are added.
+  std::deque<Derived> derived_;
 };
 
 // Opens one file image with a key from `keys` (the password and keyfile path are only copied).
-// The payload is decrypted where it lies in `image`, whose owner wipes it. Its parts are taken
-// by `threads`, or by threads started for this open when it is null.
+// The payload is decrypted where it lies in `image`, whose owner wipes it.
 Result<OpenedVault> open_vault_image(SecretBytes& image, DerivedKeys& keys,
                                      const SecretText& password,
-                                     const std::optional<std::string>& keyfile_path,
-                                     PartThreads* threads = nullptr);
+                                     const std::optional<std::string>& keyfile_path);
 
 // The error of an open whose vault failed with `vault_error`: when V.tmp opens with these
 // credentials, "Pagrindinio seifo atverti nepavyko: {}. Rasta galiojanti atkūrimo medžiaga '{}';
@@ -80,8 +60,7 @@ Result<OpenedVault> open_vault_image(SecretBytes& image, DerivedKeys& keys,
 // atsarginė kopija '{}'"; else `vault_error` unchanged. Nothing is moved or deleted.
 AppError name_recovery_copy(FileOperations& files, const std::string& vault_path,
                             AppError vault_error, DerivedKeys& keys, const SecretText& password,
-                            const std::optional<std::string>& keyfile_path,
-                            PartThreads* threads = nullptr);
+                            const std::optional<std::string>& keyfile_path);
 
 // The suffixes of the copies tried, in order: ".tmp", ".bak".
 std::vector<std::string> recovery_copy_suffixes();

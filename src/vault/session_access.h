@@ -13,8 +13,6 @@
 
 namespace kelvora::vault {
 
-class PartThreads;
-
 struct VaultView;
 
 // The one place an open vault lives while the program runs (empty while locked).
@@ -102,13 +100,11 @@ Result<void> verify_master_password(const VaultSession& session, SecretText pass
 
 // Closes and wipes the installed session, if any, and empties the slot; also when the mutex is
 // poisoned, since an open vault behind a locked screen is worse. That case still answers
-// "Vidinė užrakto klaida". A large entries list is released on `threads` (see
-// close_vault_session).
-Result<void> close_open_session(SessionSlot& slot, PartThreads* threads = nullptr);
+// "Vidinė užrakto klaida".
+Result<void> close_open_session(SessionSlot& slot);
 
 // Ends a session: zero-fills the key, wipes every entry text, category name and extension string,
 // and releases the lock (the lock file stays). Cannot fail. The session object remains, emptied.
-// A large entries list is released in parts on `threads`, when given.
-void close_vault_session(VaultSession& session, PartThreads* threads = nullptr) noexcept;
+void close_vault_session(VaultSession& session) noexcept;
 
 }  // namespace kelvora::vault

@@ -2,13 +2,11 @@
 
 #include <fmt/format.h>
 
-#include <functional>
 #include <new>
 #include <span>
 
 #include "core/base64.h"
 #include "vault/payload_encryption.h"
-#include "vault/payload_opening_parts.h"
 #include "vault/vault_header_json.h"
 #include "vault/vault_records_json.h"
 
@@ -68,14 +66,8 @@ Result<void> open_payload_into(std::span<const std::uint8_t> payload,
 
 // Reads the vault data from a decrypted payload and checks its schema version and every
 // extension envelope. Releasing the data on a failure wipes every text it holds.
-Result<VaultData> read_vault_plaintext(std::span<const std::uint8_t> plaintext,
-                                       std::vector<Entry> entries_room = {},
-                                       const EntrySplit& split = EntrySplit{}) {
-  KELVORA_TRY_ASSIGN(
-      VaultData data,
-      read_vault_data_json(
-          std::string_view(reinterpret_cast<const char*>(plaintext.data()), plaintext.size()),
-          std::move(entries_room), split));
+Result<VaultData> read_vault_plaintext(std::span<const std::uint8_t> plaintext) {
+  KELVORA_TRY_ASSIGN(VaultData data, read_vault_data_json(plaintext));
   KELVORA_TRY(check_schema_version(data.schema_version));
   KELVORA_TRY(validate_all_extensions(data));
   return data;
@@ -212,20 +204,10 @@ Result<void> authenticate_vault_payload(std::span<const std::uint8_t> payload,
 
 Result<VaultData> decrypt_vault_data_in_place(
     std::span<std::uint8_t> payload, std::span<const std::uint8_t> associated,
-    std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce, const Key32& key,
-    std::vector<Entry> entries_room, const EntrySplit& split) {
-  // With threads at hand, each opens a piece of the payload and then reads the entries in about
-  // the same piece, which is still in its cache.
-  const auto plaintext =
-      split.threads == nullptr
-          ? open_payload_in_place(key, nonce, associated, payload)
-          : open_payload_in_place_parts(
-                key, nonce, associated, payload, split.threads->threads() + 1,
-                [&](std::size_t parts, const std::function<void(std::size_t)>& part) {
-                  split.threads->run(parts, part);
-                });
+    std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce, const Key32& key) {
+  const auto plaintext = open_payload_in_place(key, nonce, associated, payload);
   if (!plaintext) return cannot_open();
-  return read_vault_plaintext(*plaintext, std::move(entries_room), split);
+  return read_vault_plaintext(*plaintext);
 }
 
 Result<void> check_vault_payload(std::span<const std::uint8_t> payload,

@@ -8,7 +8,6 @@
 #include "core/random_source.h"
 #include "core/result.h"
 #include "core/secret_buffer.h"
-#include "vault/entry_parts_reader.h"
 #include "vault/vault_file_layout.h"
 #include "vault/vault_header.h"
 #include "vault/vault_records.h"
@@ -48,14 +47,10 @@ inline std::span<std::uint8_t> writable_payload(SecretBytes& image, const Parsed
 }
 
 // The same, decrypting the payload where it lies (AES-GCM allows it): the caller's buffer then
-// holds the plaintext, and the caller wipes it. A vault is held once in memory, not twice. The
-// entries are read into `entries_room` (see entries_room) when given, and their list is cut as
-// `split` says (see read_entries_in_parts); threads started ahead in `split` open the payload in
-// parts first (see open_payload_in_place_parts).
+// holds the plaintext, and the caller wipes it. A vault is held once in memory, not twice.
 Result<VaultData> decrypt_vault_data_in_place(
     std::span<std::uint8_t> payload, std::span<const std::uint8_t> associated,
-    std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce, const Key32& key,
-    std::vector<Entry> entries_room = {}, const EntrySplit& split = EntrySplit{});
+    std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce, const Key32& key);
 
 // Every check of decrypt_vault_data, with the same outcome and the same error, but no record is
 // built: for reading back a file just written. The payload is decrypted into `plaintext`, which

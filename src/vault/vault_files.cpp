@@ -56,15 +56,6 @@ Result<std::vector<std::uint8_t>> read_vault_file_image(const std::string& path)
   return vault_file_read_error(path, failure);
 }
 
-Result<void> read_vault_file_image_into(const std::string& path, std::vector<std::uint8_t>& buffer,
-                                        std::size_t& size) {
-  platform::ReadFailure failure;
-  if (platform::read_regular_file_into(path, kMaxVaultFileBytes, buffer, size, failure)) {
-    return success();
-  }
-  return vault_file_read_error(path, failure);
-}
-
 namespace {
 
 // Makes `content` exactly `size` bytes for a read that overwrites them all. What it holds is not
@@ -190,21 +181,6 @@ Result<VaultData> new_vault_data(RandomSource& random) {
   return data;
 }
 
-Result<OpenedVault> open_vault_candidate(std::span<const std::uint8_t> image, SecretText password,
-                                         std::optional<std::string> keyfile_path) {
-  auto parsed = parse_vault_file(image);
-  if (!parsed.ok()) {
-    wipe_password_buffer(password);
-    return std::move(parsed).error();
-  }
-  KELVORA_TRY_ASSIGN(Key32 key, derive_vault_key(std::move(password), std::move(keyfile_path),
-                                                 parsed->header.requires_keyfile, parsed->params));
-  // A failure here releases the key, which zero-fills it.
-  KELVORA_TRY_ASSIGN(VaultData data, decrypt_vault_data(parsed->payload, parsed->header_bytes,
-                                                        parsed->params.nonce, key));
-  return OpenedVault{std::move(parsed->header), std::move(key), std::move(data)};
-}
-
 Result<ReadVaultHeader> read_vault_file_header(const std::string& vault_path) {
   // Only the prefix and the header are read: a file that is not a vault is refused after its
   // first bytes, whatever its size.
@@ -286,16 +262,11 @@ Result<VaultSession> create_vault_file(std::string vault_path, SecretText passwo
 }
 
 Result<VaultSession> open_vault(FileOperations& files, std::string vault_path, SecretText password,
-                                std::optional<std::string> keyfile_path, RandomSource& random,
-                                PartThreads* threads) {
+                                std::optional<std::string> keyfile_path, RandomSource& random) {
   KELVORA_TRY_ASSIGN(VaultLock lock, VaultLock::acquire(vault_path));
 
   // The key derived for V serves the copies beside it too when they share its header values.
-  // Its derivation needs only V's header: it starts at once and runs while V is read whole.
   DerivedKeys keys;
-  if (const auto header = read_vault_file_header(vault_path); header.ok()) {
-    keys.start(header.value(), password, keyfile_path);
-  }
   Result<OpenedVault> primary = AppError::message({});
   {
     // Read once and decrypted where it lies; released (wiped) as soon as the records are read.
@@ -303,7 +274,7 @@ Result<VaultSession> open_vault(FileOperations& files, std::string vault_path, S
     if (Result<void> read = files.read_secret_file_into(vault_path, image); !read.ok()) {
       primary = std::move(read).error();
     } else {
-      primary = open_vault_image(image, keys, password, keyfile_path, threads);
+      primary = open_vault_image(image, keys, password, keyfile_path);
     }
   }
 
@@ -311,7 +282,7 @@ Result<VaultSession> open_vault(FileOperations& files, std::string vault_path, S
   if (!primary.ok()) {
     // A sound V.tmp or V.bak is named, never promoted.
     return name_recovery_copy(files, vault_path, std::move(primary).error(), keys, password,
-                              keyfile_path, threads);
+                              keyfile_path);
   }
 
   if (files.exists(temp_path)) {

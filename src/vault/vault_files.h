@@ -22,8 +22,6 @@
 
 namespace kelvora::vault {
 
-class PartThreads;
-
 inline constexpr std::size_t NEW_VAULT_SALT_BYTES = 16;
 inline constexpr std::uint32_t DEFAULT_ARGON2_MEMORY_KIB = 65536;
 inline constexpr std::uint32_t DEFAULT_ARGON2_ITERATIONS = 3;
@@ -51,9 +49,6 @@ struct OpenedVault {
 // the Io error of the failing call, "Seifo failo kelias '{}' nėra failas" for a directory,
 // FIFO, socket or device, and EFBIG for a file too large to be a vault.
 Result<std::vector<std::uint8_t>> read_vault_file_image(const std::string& path);
-// The same into a buffer kept across reads (see FileOperations::read_file_into).
-Result<void> read_vault_file_image_into(const std::string& path, std::vector<std::uint8_t>& buffer,
-                                        std::size_t& size);
 // The same into a secret buffer whose allocation is kept when large enough (see
 // FileOperations::read_secret_file_into); on a failure it is empty.
 Result<void> read_vault_file_into(const std::string& path, SecretBytes& content);
@@ -83,11 +78,8 @@ Result<VaultSession> create_vault_file(std::string vault_path, SecretText passwo
 // Opens the vault at `vault_path` and returns its session (not installed). Takes the lock first;
 // deletes a leftover V.tmp once V opens (remove_stale_temp); when V fails but V.tmp or else V.bak
 // opens with the same credentials, says so and names it, touching nothing (recovery_copies.h).
-// The records are read in parts on `threads` (kept for the process), or on threads started for
-// this open when it is null.
 Result<VaultSession> open_vault(FileOperations& files, std::string vault_path, SecretText password,
-                                std::optional<std::string> keyfile_path, RandomSource& random,
-                                PartThreads* threads = nullptr);
+                                std::optional<std::string> keyfile_path, RandomSource& random);
 // The same on the real file system.
 Result<VaultSession> open_vault(std::string vault_path, SecretText password,
                                 std::optional<std::string> keyfile_path, RandomSource& random);
@@ -97,10 +89,6 @@ Result<VaultSession> open_vault(std::string vault_path, SecretText password,
 Result<bool> read_vault_header(const std::string& vault_path);
 // The same read, giving the whole header and its parameters.
 Result<ReadVaultHeader> read_vault_file_header(const std::string& vault_path);
-
-// Parses one file image and opens it with the password (consumed and wiped) and keyfile.
-Result<OpenedVault> open_vault_candidate(std::span<const std::uint8_t> image, SecretText password,
-                                         std::optional<std::string> keyfile_path);
 
 // The data of a new vault: schema 1, the three default categories with fresh identifiers made in
 // order, no entries, the empty envelope.

@@ -11,8 +11,6 @@
 #include "core/timestamp.h"
 #include "core/uuid.h"
 #include "platform/large_pages.h"
-#include "platform/page_prefault.h"
-#include "vault/entry_text_prefetch.h"
 
 namespace kelvora::vault {
 namespace {
@@ -176,8 +174,7 @@ void reserve_entries(std::vector<Entry>& entries, std::size_t text_size) {
 // the reader and builds nothing.
 class KeptRecords {
  public:
-  KeptRecords(VaultData& data, std::size_t text_size, const EntrySplit& split)
-      : data_(data), split_(split) {
+  KeptRecords(VaultData& data, std::size_t text_size) : data_(data) {
     reserve_entries(data_.entries, text_size);
   }
   static constexpr Texts kTexts = Texts::Keep;
@@ -185,18 +182,9 @@ class KeptRecords {
   Category& next_category() { return data_.categories.emplace_back(); }
   Entry& next_entry() { return data_.entries.emplace_back(); }
   void entry_read(const Entry&) {}
-  // The whole entries list read in parts, with `reader` left before its ']'; false when it is
-  // to be read in one pass (nothing read yet).
-  bool read_entries_in_parts(json::Reader& reader) {
-    parts_read_ = vault::read_entries_in_parts(reader, data_.entries, split_);
-    return parts_read_ != 0;
-  }
-  std::size_t parts_read() const { return parts_read_; }
 
  private:
   VaultData& data_;
-  const EntrySplit& split_;
-  std::size_t parts_read_ = 0;
 };
 
 class CheckedRecords {
@@ -216,8 +204,6 @@ class CheckedRecords {
     }
   }
   std::optional<AppError> take_first_failure() { return std::move(first_failure_); }
-  // A check keeps no entry: one pass through one reused record.
-  bool read_entries_in_parts(json::Reader&) { return false; }
 
  private:
   VaultData& data_;
@@ -242,13 +228,6 @@ Result<void> read_vault_records(std::string_view text, Records& records) {
             return read_category_into(reader, Records::kTexts, scratch, records.next_category());
           });
         case 2:
-          if (reader.peek() == json::Token::BeginArray) {
-            json::Reader opened = reader;
-            if (opened.begin_array().ok() && records.read_entries_in_parts(opened)) {
-              reader = opened;
-              return reader.end_array();
-            }
-          }
           return json::read_sequence(reader, kExpectSequence, [&]() -> Result<void> {
             Entry& entry = records.next_entry();
             KELVORA_TRY(read_entry_into(reader, Records::kTexts, scratch, entry));
@@ -305,37 +284,11 @@ Result<void> read_entry_json(json::Reader& reader, SecretText& scratch, Entry& o
   return read_entry_into(reader, Texts::Keep, scratch, out);
 }
 
-// The bytes of one entry in the payload of a typical vault (a title, a user name, a password, an
-// address and a line of notes): the share of the entries' room worth faulting in ahead.
-constexpr std::size_t kTypicalEntryBytes = 320;
-
-std::vector<Entry> entries_room(std::size_t text_size) {
-  std::vector<Entry> entries;
-  reserve_entries(entries, text_size);
-  const std::size_t typical = std::min(entries.capacity(), text_size / kTypicalEntryBytes);
-  platform::prefault_pages(entries.data(), typical * sizeof(Entry));
-  return entries;
-}
-
-Result<VaultData> read_vault_data_json(std::string_view text, std::vector<Entry> room,
-                                       const EntrySplit& split, std::size_t* parts_read) {
-  VaultData data;
-  room.clear();
-  data.entries = std::move(room);
-  KeptRecords records(data, text.size(), split);
-  Result<void> read = read_vault_records(text, records);
-  if (parts_read != nullptr) *parts_read = records.parts_read();
-  KELVORA_TRY(std::move(read));
-  return data;
-}
-
-Result<VaultData> read_vault_data_json(std::string_view text, const EntrySplit& split,
-                                       std::size_t* parts_read) {
-  return read_vault_data_json(text, std::vector<Entry>{}, split, parts_read);
-}
-
 Result<VaultData> read_vault_data_json(std::string_view text) {
-  return read_vault_data_json(text, EntrySplit{});
+  VaultData data;
+  KeptRecords records(data, text.size());
+  KELVORA_TRY(read_vault_records(text, records));
+  return data;
 }
 
 Result<VaultData> read_vault_data_json(std::span<const std::uint8_t> bytes) {
@@ -505,7 +458,6 @@ void append_vault_data_json(const VaultData& data, json::Layout layout, SecretTe
   writer.plain_key("entries");
   writer.begin_array();
   for (std::size_t i = 0; i < data.entries.size(); ++i) {
-    prefetch_texts_ahead(data.entries, i);
     write_entry_json(writer, data.entries[i]);
     written(writer.written());
   }

@@ -13,7 +13,6 @@
 #include "core/json/writer.h"
 #include "core/result.h"
 #include "core/secret_buffer.h"
-#include "vault/entry_parts_reader.h"
 #include "vault/vault_records.h"
 
 namespace kelvora::vault {
@@ -26,21 +25,6 @@ namespace kelvora::vault {
 // held as a tree. Nothing but whitespace may surround the value.
 Result<VaultData> read_vault_data_json(std::span<const std::uint8_t> bytes);
 Result<VaultData> read_vault_data_json(std::string_view text);
-// The same, with the entries list cut as `split` says (see read_entries_in_parts); the records and
-// every error are those of the one-pass reading. `parts_read`, when given, is set to the number
-// of parts the entries were read in (0: in one pass).
-Result<VaultData> read_vault_data_json(std::string_view text, const EntrySplit& split,
-                                       std::size_t* parts_read = nullptr);
-
-// Room for the entries of a payload of `text_size` bytes, made before the payload can be read
-// (while its key is derived): the list reserved as the reader reserves it, and the part of it a
-// typical vault's entries fill faulted in, so that the reading takes no page faults for them.
-std::vector<Entry> entries_room(std::size_t text_size);
-// read_vault_data_json, its entries read into `room` (from entries_room; emptied first).
-Result<VaultData> read_vault_data_json(std::string_view text, std::vector<Entry> room,
-                                       const EntrySplit& split = EntrySplit{},
-                                       std::size_t* parts_read = nullptr);
-
 // What a payload check leaves for the rules that follow the reading: the schema version, the
 // vault's own envelope, and the failure of the first entry envelope that `check` refused.
 struct VaultDataCheck {

@@ -1,6 +1,5 @@
 #include <utility>
 
-#include "vault/entries_release.h"
 #include "vault/key_derivation.h"
 #include "vault/page_records.h"
 #include "vault/session_access.h"
@@ -76,13 +75,13 @@ Result<VaultView> install_session(SessionSlot& slot, Result<VaultSession> opened
   return view;
 }
 
-Result<void> close_open_session(SessionSlot& slot, PartThreads* threads) {
+Result<void> close_open_session(SessionSlot& slot) {
   // Taken whatever the poisoned mark says: only closing and wiping run on a poisoned slot.
   auto guard = slot.lock_ignoring_poison();
   const bool poisoned = slot.poisoned();
   std::optional<VaultSession>& installed = *guard;
   if (installed.has_value()) {
-    close_vault_session(*installed, threads);
+    close_vault_session(*installed);
     installed.reset();
   }
   if (poisoned) return poisoned_error();
@@ -115,7 +114,7 @@ Result<void> verify_master_password(const VaultSession& session, SecretText pass
   return success();
 }
 
-void close_vault_session(VaultSession& session, PartThreads* threads) noexcept {
+void close_vault_session(VaultSession& session) noexcept {
   // The lock goes last and even if wiping went wrong, so the file is never left locked.
   struct ReleaseLock {
     VaultLock& lock;
@@ -127,7 +126,6 @@ void close_vault_session(VaultSession& session, PartThreads* threads) noexcept {
   session.header = VaultHeader{};
   session.vault_key.zero();
   session.vault_key.release();
-  release_entries(session.vault_data.entries, threads);
   {
     // Moving out empties the session's copy; the moved-to one wipes every text as it dies.
     VaultData released = std::move(session.vault_data);

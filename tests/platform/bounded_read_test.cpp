@@ -88,30 +88,6 @@ TEST(BoundedRead, ReadUpToStopsAtTheCapacityAndContinues) {
 }
 
 // A file too large for the memory at hand is an error value, not a crash.
-// One buffer across files of changing sizes: each read gives exactly its file's bytes, a grown
-// buffer keeps room for a slightly longer file, and it never shrinks.
-TEST(BoundedRead, AKeptBufferReadsFilesOfEverySizeExactly) {
-  TempDir dir;
-  const std::string path = (dir / "f").string();
-  std::vector<std::uint8_t> buffer;
-  ReadFailure failure;
-  std::size_t count = 0;
-  const auto read = [&](const std::string& text) {
-    write_file(path, text);
-    EXPECT_TRUE(read_regular_file_into(path, 1 << 20, buffer, count, failure));
-    return std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(count));
-  };
-  EXPECT_EQ(read(std::string(1600, 'a')), std::string(1600, 'a'));
-  EXPECT_GE(buffer.capacity(), 1700u);
-  const std::uint8_t* kept = buffer.data();
-  EXPECT_EQ(read(std::string(1650, 'b')), std::string(1650, 'b'));
-  EXPECT_EQ(buffer.data(), kept);  // no new storage for a file 1/32 longer
-  EXPECT_EQ(read("short"), "short");
-  EXPECT_EQ(buffer.size(), 1650u);
-  EXPECT_EQ(read(std::string(40000, 'c') + "end"), std::string(40000, 'c') + "end");
-  EXPECT_EQ(read(""), "");
-}
-
 TEST(BoundedRead, AllocationFailureIsReportedAsEnomem) {
 #ifdef KELVORA_ASAN
   GTEST_SKIP() << "an address-space limit cannot be combined with AddressSanitizer";

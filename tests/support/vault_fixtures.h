@@ -12,8 +12,10 @@
 #include "core/random_source.h"
 #include "core/uuid.h"
 #include "vault/file_operations.h"
+#include "vault/key_derivation.h"
 #include "vault/vault_crypto.h"
 #include "vault/vault_file_layout.h"
+#include "vault/vault_files.h"
 #include "vault/vault_header.h"
 #include "vault/vault_lock.h"
 #include "vault/vault_records.h"
@@ -108,6 +110,20 @@ inline Result<vault::VaultSession> make_session(const std::string& path, std::st
                              std::move(lock),
                              fixed_uuid(id_seed),
                              key_from(key_text)};
+}
+
+// Parses one file image held in memory and opens it with the password and keyfile.
+inline Result<vault::OpenedVault> open_vault_image_in_memory(
+    std::span<const std::uint8_t> image, SecretText password,
+    std::optional<std::string> keyfile_path) {
+  KELVORA_TRY_ASSIGN(vault::ParsedVaultFile parsed, vault::parse_vault_file(image));
+  KELVORA_TRY_ASSIGN(Key32 key,
+                     vault::derive_vault_key(std::move(password), std::move(keyfile_path),
+                                             parsed.header.requires_keyfile, parsed.params));
+  KELVORA_TRY_ASSIGN(
+      vault::VaultData data,
+      vault::decrypt_vault_data(parsed.payload, parsed.header_bytes, parsed.params.nonce, key));
+  return vault::OpenedVault{std::move(parsed.header), std::move(key), std::move(data)};
 }
 
 }  // namespace kelvora::testing

@@ -177,9 +177,9 @@ TEST_F(RecoveryCopies, OpeningTheBackupItselfClobbersNothing) {
   EXPECT_EQ(kept, 2u);
 }
 
-// A key started from a header is taken, error included, only by the file whose header has the
-// same values; any other file gets a key derived for its own header.
-TEST_F(RecoveryCopies, AKeyStartedEarlyServesOnlyTheSameHeaderValues) {
+// A derived key serves again only a file whose header has the same values; any other file gets a
+// key derived for its own header, and a failed derivation is not kept.
+TEST_F(RecoveryCopies, ADerivedKeyServesOnlyTheSameHeaderValues) {
   create_at(path());
   create_at(path(".bak"));  // same password, its own salt
   const auto vault_image = read_bytes(path());
@@ -187,23 +187,24 @@ TEST_F(RecoveryCopies, AKeyStartedEarlyServesOnlyTheSameHeaderValues) {
   auto vault_file = parse_vault_file(vault_image);
   auto other_file = parse_vault_file(other_image);
   ASSERT_TRUE(vault_file.ok() && other_file.ok());
-  auto vault_header = read_vault_file_header(path());
-  ASSERT_TRUE(vault_header.ok()) << error_text(vault_header.error());
   const auto opens = [](const ParsedVaultFile& file, const Key32& key) {
     return decrypt_vault_data(file.payload, file.header_bytes, file.params.nonce, key).ok();
   };
 
   DerivedKeys keys;
-  keys.start(*vault_header, SecretText("teisingas"), std::nullopt);
+  auto first_key = keys.key_for(*vault_file, SecretText("teisingas"), std::nullopt);
+  ASSERT_TRUE(first_key.ok()) << error_text(first_key.error());
+  EXPECT_TRUE(opens(*vault_file, **first_key));
   auto other_key = keys.key_for(*other_file, SecretText("teisingas"), std::nullopt);
   ASSERT_TRUE(other_key.ok()) << error_text(other_key.error());
   EXPECT_TRUE(opens(*other_file, **other_key));
-  // The started derivation's password, not this one, made the key.
+  // The first derivation's password, not this one, made the key.
   auto vault_key = keys.key_for(*vault_file, SecretText("kitas"), std::nullopt);
   ASSERT_TRUE(vault_key.ok()) << error_text(vault_key.error());
+  EXPECT_EQ(*vault_key, *first_key);
   EXPECT_TRUE(opens(*vault_file, **vault_key));
 
-  // A failed derivation is handed out once, then derived again with what key_for is given.
+  // A failed derivation is handed out, then derived again with what key_for is given.
   const std::string keyfile = path(".key");
   write_bytes(keyfile, std::vector<std::uint8_t>(32, 0xAB));
   const std::string keyed = path(".keyed");
@@ -212,11 +213,9 @@ TEST_F(RecoveryCopies, AKeyStartedEarlyServesOnlyTheSameHeaderValues) {
   ASSERT_TRUE(created.ok()) << error_text(created.error());
   const auto keyed_image = read_bytes(keyed);
   auto keyed_file = parse_vault_file(keyed_image);
-  auto keyed_header = read_vault_file_header(keyed);
-  ASSERT_TRUE(keyed_file.ok() && keyed_header.ok());
+  ASSERT_TRUE(keyed_file.ok());
   DerivedKeys keyed_keys;
-  keyed_keys.start(*keyed_header, SecretText("teisingas"), std::nullopt);
-  auto refused = keyed_keys.key_for(*keyed_file, SecretText("teisingas"), keyfile);
+  auto refused = keyed_keys.key_for(*keyed_file, SecretText("teisingas"), std::nullopt);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(error_text(refused.error()), "Reikalingas raktinis failas");
   auto derived = keyed_keys.key_for(*keyed_file, SecretText("teisingas"), keyfile);
@@ -224,8 +223,8 @@ TEST_F(RecoveryCopies, AKeyStartedEarlyServesOnlyTheSameHeaderValues) {
   EXPECT_TRUE(opens(*keyed_file, **derived));
 }
 
-// The key derivation starts from the header read before the whole file; when the whole read
-// gives another vault (the file was replaced meanwhile), that vault opens with its own key.
+// When the file read whole is another vault than the one whose header was read first (it was
+// replaced meanwhile), that vault opens with its own key.
 TEST_F(RecoveryCopies, AVaultReplacedWhileItIsReadOpensWithItsOwnKey) {
   create_at(path());
   create_at(path(".bak"));

@@ -12,11 +12,11 @@
 
 #include "core/uuid.h"
 #include "test_paths.h"
-#include "vault/part_threads.h"
 #include "vault/payload_encryption.h"
 #include "vault/vault_change.h"
 #include "vault/vault_file_layout.h"
 #include "vault/verified_save.h"
+#include "vault_fixtures.h"
 #include "vault_test_files.h"
 
 namespace kelvora::vault {
@@ -170,50 +170,6 @@ TEST_F(VaultFiles, TwoOpeningsHaveDifferentSessionsAndTheSameKey) {
   ASSERT_TRUE(b.ok());
   EXPECT_NE(b->session_id, first_id);
   EXPECT_TRUE(b->vault_key.equals(first_key));
-}
-
-// A vault whose records are read in parts opens on threads kept from unlock to unlock as it opens
-// on threads started for it: the same entries in the same order, every time.
-TEST_F(VaultFiles, ThreadsKeptAcrossUnlocksReadWhatThreadsOfTheirOwnRead) {
-  {
-    auto session = create();
-    ASSERT_TRUE(session.ok());
-    auto changed = change_vault(*session, random, [&](VaultData& data) -> Result<void> {
-      const Uuid category = data.categories.front().id;
-      for (int i = 0; i < 4000; ++i) {
-        Entry entry;
-        KELVORA_TRY_ASSIGN(entry.id, new_uuid_v4(random));
-        entry.title = SecretText("Įrašas " + std::to_string(i));
-        entry.notes = SecretText(std::string(200, 'n') + std::to_string(i));
-        entry.category_id = category;
-        entry.updated_at = Timestamp{1714557600, 0};
-        data.entries.push_back(std::move(entry));
-      }
-      return success();
-    });
-    ASSERT_TRUE(changed.ok()) << error_text(changed.error());
-  }
-  const auto texts = [](const VaultSession& session) {
-    std::vector<std::string> read;
-    for (const Entry& entry : session.vault_data.entries) {
-      read.push_back(std::string(entry.title.view()) + "|" + std::string(entry.notes.view()));
-    }
-    return read;
-  };
-  std::vector<std::string> expected;
-  {
-    auto own = open();
-    ASSERT_TRUE(own.ok()) << error_of(own);
-    expected = texts(*own);
-  }
-  ASSERT_EQ(expected.size(), 4000u);
-  PosixFileOperations files;
-  PartThreads kept(4);
-  for (int round = 0; round < 3; ++round) {
-    auto opened = open_vault(files, vault, SecretText("teisingas"), std::nullopt, random, &kept);
-    ASSERT_TRUE(opened.ok()) << error_of(opened);
-    EXPECT_EQ(texts(*opened), expected) << round;
-  }
 }
 
 TEST_F(VaultFiles, WrongPasswordAndKeyfileRules) {
@@ -491,10 +447,10 @@ TEST_F(VaultFiles, MissingVaultWithASoundTemporaryFileNamesIt) {
 TEST_F(VaultFiles, CandidateFromMemoryOpensWithTheRightCredentials) {
   create_and_close();
   const auto image = read_bytes(vault);
-  auto opened = open_vault_candidate(image, SecretText("teisingas"), std::nullopt);
+  auto opened = testing::open_vault_image_in_memory(image, SecretText("teisingas"), std::nullopt);
   ASSERT_TRUE(opened.ok()) << error_text(opened.error());
   EXPECT_EQ(opened->vault_data.categories.size(), 3u);
-  auto wrong = open_vault_candidate(image, SecretText("x"), std::nullopt);
+  auto wrong = testing::open_vault_image_in_memory(image, SecretText("x"), std::nullopt);
   ASSERT_FALSE(wrong.ok());
   EXPECT_EQ(error_text(wrong.error()), kCannotOpen);
 }

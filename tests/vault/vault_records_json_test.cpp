@@ -442,42 +442,6 @@ std::string stand_in(std::string_view marker, char fill) {
   return std::string(marker.size(), fill);
 }
 
-// The room made ahead (while the key is derived) is the list the entries are read into: no
-// other list is allocated for them, what the room held is dropped, and the records and every
-// error are those of a reading without one.
-TEST(VaultRecordsJsonTest, EntriesAreReadIntoTheRoomMadeAhead) {
-  std::string entries = entry_object();
-  for (int i = 0; i < 99; ++i) entries += "," + entry_object(R"(,"passwordChangedAt":null)");
-  const std::string text = vault_with_entry(entries);
-
-  std::vector<Entry> room = entries_room(text.size());
-  ASSERT_GE(room.capacity(), text.size() / 128);
-  EXPECT_TRUE(room.empty());
-  const Entry* storage = room.data();
-  auto read = read_vault_data_json(text, std::move(room));
-  ASSERT_TRUE(read.ok()) << error_text(read.error());
-  EXPECT_EQ(read->entries.data(), storage);
-  ASSERT_EQ(read->entries.size(), 100u);
-  EXPECT_EQ(compact(*read), compact(read_ok(text)));
-
-  std::vector<Entry> used(3);
-  auto refilled = read_vault_data_json(text, std::move(used));
-  ASSERT_TRUE(refilled.ok());
-  EXPECT_EQ(compact(*refilled), compact(read_ok(text)));
-
-  for (const std::string& bad :
-       {vault_with_entry(entries + ",{}"), vault_with_entry(entries + ",]"),
-        vault_with_entry(entries).substr(0, text.size() / 2), std::string("[1,[],[],{},5]")}) {
-    const auto without = read_vault_data_json(bad);
-    const auto with = read_vault_data_json(bad, entries_room(bad.size()));
-    ASSERT_FALSE(without.ok());
-    ASSERT_FALSE(with.ok());
-    EXPECT_EQ(error_text(with.error()), error_text(without.error()));
-    EXPECT_EQ(with.error().line(), without.error().line());
-    EXPECT_EQ(with.error().column(), without.error().column());
-  }
-}
-
 TEST(VaultRecordsJsonTest, ReleasedVaultDataLeavesNoSecretInFreedMemory) {
   const std::pair<std::string_view, char> markers[] = {
       {kTitleMarker, '#'}, {kPasswordMarker, '%'}, {kCategoryMarker, '&'}, {kExtensionMarker, '*'}};
