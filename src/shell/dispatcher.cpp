@@ -107,7 +107,7 @@ bool dispatch_command(std::span<const CommandSpec> table, CommandContext context
           run_command(*spec, context, std::move(payload), *shared);
         });
     if (!queued.ok()) {
-      shared->reject(unanswered_call_text(spec->name) + ": " + error_text(queued.error()));
+      shared->reject(error_text(queued.error()));
     }
   } catch (const std::bad_alloc&) {
     Replier& target = shared != nullptr ? *shared : replier;

@@ -31,15 +31,15 @@ std::string reply_not_written_text(std::string_view command, std::string_view re
 }
 
 std::string unanswered_call_text(std::string_view command) {
-  return fmt::format("command `{}` ended without an answer", command);
+  return fmt::format("Komanda „{}“ baigėsi be atsakymo", command);
 }
 
 std::string command_fault_text(std::string_view command) {
-  return fmt::format("command `{}` failed unexpectedly", command);
+  return fmt::format("Komanda „{}“ netikėtai nepavyko", command);
 }
 
 std::string command_out_of_memory_text(std::string_view command) {
-  return fmt::format("command `{}` ran out of memory", command);
+  return fmt::format("Komandai „{}“ pritrūko atminties", command);
 }
 
 }  // namespace kelvora::shell

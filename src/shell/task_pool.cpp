@@ -51,13 +51,16 @@ Result<void> TaskPool::submit(PoolTask task) {
     {
       std::lock_guard lock(mutex_);
       if (workers_.size() < worker_target_) start_workers_locked();
-      if (workers_.empty()) return AppError::message("the task pool could not start a worker");
+      if (workers_.empty())
+        return AppError::message(
+            "Sistema neleido paleisti gijos komandai vykdyti; uždarykite kitas programas ir "
+            "pakartokite");
       queue_.push_back(std::move(task));
     }
     wake_.notify_one();
     return success();
   } catch (const std::bad_alloc&) {
-    return AppError::message("the task pool could not queue a task: out of memory");
+    return AppError::message("Komandai į eilę įrašyti pritrūko atminties");
   }
 }
 

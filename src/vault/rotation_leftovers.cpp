@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/system_error.h"
+
 namespace kelvora::vault {
 
 namespace {
@@ -21,6 +23,15 @@ bool copy_of(std::span<const std::uint8_t> leftover, std::span<const std::uint8_
 bool held_elsewhere(std::span<const std::uint8_t> leftover, const HeldImages& held) {
   return copy_of(leftover, held.vault) ||
          (held.backup.has_value() && copy_of(leftover, *held.backup));
+}
+
+// A file beside the vault removed; a failure names it (a leftover that cannot be removed, such as
+// one another user planted, blocks unlocks and saves until the user deals with it).
+Result<void> remove_leftover(FileOperations& files, const std::string& path) {
+  Result<void> removed = files.remove_file(path);
+  if (removed.ok()) return removed;
+  return AppError::message(fmt::format("Nepavyko pašalinti likusio failo '{}': {}",
+                                       platform::display_path(path), error_text(removed.error())));
 }
 
 // "20261216T004817Z": the RFC 3339 text of the whole second with its separators dropped.
@@ -46,7 +57,7 @@ Result<std::optional<std::string>> settle_rotation_leftover(FileOperations& file
   // A leftover that cannot be read is not vouched for by anything: it is kept, not removed.
   Result<std::vector<std::uint8_t>> image = files.read_file(leftover);
   if (image.ok() && held_elsewhere(*image, held)) {
-    KELVORA_TRY(files.remove_file(leftover));
+    KELVORA_TRY(remove_leftover(files, leftover));
     return std::optional<std::string>();
   }
   for (int attempt = 1;; ++attempt) {
@@ -55,7 +66,10 @@ Result<std::optional<std::string>> settle_rotation_leftover(FileOperations& file
     if (renamed.ok()) return std::optional<std::string>(std::move(kept));
     const AppError& error = renamed.error();
     const bool taken = error.kind() == AppError::Kind::Io && error.os_code() == EEXIST;
-    if (!taken || attempt == kMaxKeptNameAttempts) return std::move(renamed).error();
+    if (!taken || attempt == kMaxKeptNameAttempts) {
+      return AppError::message(fmt::format("Nepavyko pervadinti likusio failo '{}': {}",
+                                           platform::display_path(leftover), error_text(error)));
+    }
   }
 }
 
@@ -78,7 +92,7 @@ Result<void> settle_rotation_leftovers(FileOperations& files, const std::string&
 
 Result<void> remove_stale_temp(FileOperations& files, const std::string& vault_path,
                                const std::string& temp_path, Timestamp now) {
-  if (!vault_path.ends_with(".bak")) return files.remove_file(temp_path);
+  if (!vault_path.ends_with(".bak")) return remove_leftover(files, temp_path);
   KELVORA_TRY_ASSIGN(std::vector<std::uint8_t> image, files.read_file(vault_path));
   KELVORA_TRY(settle_rotation_leftover(files, temp_path, HeldImages{image, std::nullopt}, now));
   return success();

@@ -30,7 +30,7 @@ struct HeldImages {
 std::string kept_file_name(const std::string& leftover, Timestamp now, int attempt);
 
 // Settles one leftover (absent: nothing to do). Returns the name it was kept under, if kept.
-// Failures are the Io errors of the reading, removing or renaming step.
+// A failure to remove or rename it is a text that names it.
 Result<std::optional<std::string>> settle_rotation_leftover(FileOperations& files,
                                                             const std::string& leftover,
                                                             const HeldImages& held, Timestamp now);

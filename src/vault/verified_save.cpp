@@ -227,7 +227,12 @@ Result<void> rotate_backup(FileOperations& files, const std::string& vault_path,
 
   Result<void> verified = verify_saved_candidate(files, backup, key, current.header, buffers);
   if (verified.ok()) {
-    if (had_backup) KELVORA_TRY(files.remove_file(old_backup));
+    if (had_backup) {
+      if (Result<void> removed = files.remove_file(old_backup); !removed.ok()) {
+        return wrapped("Nepavyko pašalinti ankstesnės atsarginės kopijos '{}': {}", old_backup,
+                       removed.error());
+      }
+    }
     return success();
   }
 

@@ -530,6 +530,28 @@ TEST_F(VaultCommandsTest, TextsNameTheVaultByTheLinkThatWasPicked) {
   EXPECT_EQ(saved.error.find("'" + target.string() + "'"), std::string::npos) << saved.error;
 }
 
+// A leftover beside the vault that cannot be removed (here a folder at V.tmp's name) stops an
+// unlock and a save with a text that names it.
+TEST_F(VaultCommandsTest, ALeftoverThatCannotBeRemovedIsNamed) {
+  const auto vault = dir / "left.kvl";
+  const std::string category = first_category(create(vault));
+  ASSERT_TRUE(harness.call("lock_vault").ok);
+  const auto temp = dir / "left.kvl.tmp";
+  std::filesystem::create_directories(temp / "inside");
+  const std::string named = "Nepavyko pašalinti likusio failo '" + temp.string() + "': ";
+  harness.queue_dialogs("[" + path_answer(vault) + "]");
+  const auto unlocked =
+      harness.call("unlock_vault", "{\"password\":" + json_quote(kPassword) + "}");
+  EXPECT_EQ(unlocked.error.rfind(named, 0), 0u) << unlocked.error;
+  std::filesystem::remove_all(temp);
+  unlock(vault);
+  std::filesystem::create_directories(temp / "inside");
+  const auto saved = harness.call("add_category", R"({"name":"Blocked"})");
+  EXPECT_EQ(saved.error.rfind(named, 0), 0u) << saved.error;
+  std::filesystem::remove_all(temp);
+  add_entry(category, "Saved once the leftover is gone");
+}
+
 TEST_F(VaultCommandsTest, NoVaultOpenAndMalformedIds) {
   for (const char* command : {"get_entry_detail", "reveal_entry_password"}) {
     EXPECT_EQ(harness.call(command, R"({"id":"00000000-0000-4000-8000-000000000000"})").error,

@@ -240,6 +240,10 @@ TEST_F(DispatcherTest, UnexpectedFaultInABodyRejectsTheCallAndTheProcessGoesOn) 
   EXPECT_EQ(
       run("out_of_memory_async", "{}"),
       (std::pair<bool, std::string>{false, command_out_of_memory_text("out_of_memory_async")}));
+  // The program's texts are Lithuanian, these too.
+  EXPECT_EQ(command_out_of_memory_text("unlock_vault"),
+            "Komandai „unlock_vault“ pritrūko atminties");
+  EXPECT_EQ(command_fault_text("unlock_vault"), "Komanda „unlock_vault“ netikėtai nepavyko");
   // The pool still serves calls afterwards.
   EXPECT_EQ(run("echo_async", R"({"value":"after"})"),
             (std::pair<bool, std::string>{true, "\"after\""}));
