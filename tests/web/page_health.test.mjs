@@ -86,6 +86,57 @@ describe('security health', () => {
     }
   });
 
+  test('a long list of findings comes whole and in order as it is scrolled, under each filter', async () => {
+    let vaultRef;
+    const many = () => {
+      const [bank] = vaultRef.entries;
+      return {
+        score: 10, entriesWithPassword: 300, weakCount: 100, reusedEntryCount: 200, oldCount: 0, unknownAgeCount: 0,
+        findings: Array.from({ length: 300 }, (_, i) => ({
+          entryId: bank.id, title: `Finding ${i}`, username: 'jonas', categoryName: 'Bankai',
+          findingType: i % 3 === 0 ? 'weak' : 'reused', ageDays: null, reusedGroupSize: i % 3 === 0 ? null : 200,
+        })),
+      };
+    };
+    const { session, page, vault } = await open_unlocked(suite, undefined, { security_health_report: () => many() });
+    vaultRef = vault;
+    // Scrolls the list to its end until no more findings come, and gives their titles.
+    const scrolled_titles = () =>
+      page.evaluate(async () => {
+        const list = document.querySelector('#healthFindings');
+        let count = -1;
+        let still = 0;
+        while (still < 5) {
+          list.scrollTop = list.scrollHeight;
+          await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+          const now = list.children.length;
+          still = now === count ? still + 1 : 0;
+          count = now;
+        }
+        return [...list.querySelectorAll('b')].map((b) => b.textContent);
+      });
+    try {
+      await page.click('#securityHealthBtn');
+      await page.waitForSelector('#healthFindings b');
+      const all = Array.from({ length: 300 }, (_, i) => `Finding ${i}`);
+      assert.deepEqual(await scrolled_titles(), all);
+      await page.click('[data-health-filter=weak]');
+      assert.deepEqual(await scrolled_titles(), all.filter((_, i) => i % 3 === 0));
+      await page.click('[data-health-filter=reused]');
+      assert.deepEqual(await scrolled_titles(), all.filter((_, i) => i % 3 !== 0));
+      await page.click('[data-health-filter=old]');
+      assert.equal(await page.textContent('#healthFindings .empty'), 'Šio filtro radinių nėra.');
+      await page.click('[data-health-filter=all]');
+      assert.deepEqual(await scrolled_titles(), all);
+      // The last finding's button opens its entry, as the first one's does.
+      await page.locator('#healthFindings [data-health-entry]').last().click();
+      await page.waitForSelector('dialog[open] #del');
+      assert.equal(await page.inputValue('dialog [name=title]'), 'Bank login');
+    } finally {
+      await session.finish();
+    }
+  });
+
   test('a refused report is a message and no dialog; a report after a lock is not shown', async () => {
     let refuse = true;
     const { session, relay, page, vault } = await open_unlocked(suite, undefined, {

@@ -7,6 +7,11 @@ import { manual_html } from '../manual.js';
 import { RELEASE_DATE, page } from '../state.js';
 import { escape_html, t } from '../text.js';
 
+const FIRST_FINDINGS = 30;
+const FINDING_SLICE = 100;
+// How far below the list's end the next findings are added, in pixels.
+const FINDINGS_AHEAD_PX = 600;
+
 function finding_html(finding) {
   const label = finding.findingType === 'weak' ? t('weak') : finding.findingType === 'reused' ? t('reused') : t('old');
   let line = `${escape_html(finding.username)} · ${escape_html(finding.categoryName)} · ${label}`;
@@ -59,14 +64,27 @@ export async function show_health_dialog() {
 </div>`,
   );
   const list = query_one('#healthFindings', dialog);
+  // A long list shows its first findings at once and the next ones as it is scrolled near its
+  // end: a vault of thousands of findings otherwise kept the dialog from showing for seconds.
+  let shownFindings = [];
+  let next = 0;
+  const show_more = () => {
+    if (next >= shownFindings.length || list.scrollTop + list.clientHeight <= list.scrollHeight - FINDINGS_AHEAD_PX) return;
+    list.insertAdjacentHTML('beforeend', shownFindings.slice(next, next + FINDING_SLICE).map(finding_html).join(''));
+    next += FINDING_SLICE;
+  };
   const show_filter = (filter) => {
-    const findings = (report?.findings ?? []).filter(
+    shownFindings = (report?.findings ?? []).filter(
       (finding) => filter === 'all' || finding.findingType === filter,
     );
-    list.innerHTML = findings.length
-      ? findings.map(finding_html).join('')
+    list.innerHTML = shownFindings.length
+      ? shownFindings.slice(0, FIRST_FINDINGS).map(finding_html).join('')
       : `<p class="empty">${t('noFindings')}</p>`;
+    next = FIRST_FINDINGS;
+    // A list scrolled down under the previous filter may stand near its end already.
+    show_more();
   };
+  list.addEventListener('scroll', show_more);
   for (const button of dialog.querySelectorAll('[data-health-filter]')) {
     button.addEventListener('click', () => show_filter(button.dataset.healthFilter));
   }
@@ -81,6 +99,7 @@ export async function show_health_dialog() {
   query_one('#healthClose', dialog).addEventListener('click', () => dialog.close());
   dialog.addEventListener('close', () => {
     report = null;
+    shownFindings = [];
     dialog.remove();
   });
   document.body.append(dialog);
