@@ -196,6 +196,27 @@ describe('search, sort and category filters', () => {
     }
   });
 
+  test('a search draws the rows and counts a whole redraw draws for the same text', async () => {
+    const { session, page } = await open_unlocked(suite);
+    const view = () =>
+      page.evaluate(() =>
+        ['nav', '.title', '.table'].map((selector) => document.querySelector(selector).outerHTML),
+      );
+    try {
+      await page.click('[data-cat]:not([data-cat=all])');
+      for (const text of ['a', 'ma', 'nothing like it', '']) {
+        await page.fill('#search', text);
+        const searched = await view();
+        // A sort change redraws the whole view, reading the search text from the field.
+        await page.evaluate(() => document.querySelector('#sortSelect').dispatchEvent(new Event('change')));
+        assert.deepEqual(searched, await view(), `after typing ${JSON.stringify(text)}`);
+        assert.equal(await page.inputValue('#search'), text);
+      }
+    } finally {
+      await session.finish();
+    }
+  });
+
   test('a category shows its entries, heading and count; counts are per category', async () => {
     const { session, page, vault } = await open_unlocked(suite);
     try {

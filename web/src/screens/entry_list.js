@@ -3,8 +3,8 @@
 import { after_next_paint } from '../calls.js';
 
 const collator = new Intl.Collator();
-export const FIRST_ROWS = 100;
-export const ROW_SLICE = 200;
+export const FIRST_ROWS = 30;
+export const ROW_SLICE = 100;
 
 function time_of(entry) {
   return Date.parse(entry.updatedAt);

@@ -50,6 +50,27 @@ export function render_main_view() {
   if (shown.length > FIRST_ROWS) append_remaining_rows(shown, page.renderToken);
 }
 
+// A change of the search text redraws the rows and their count: nothing else in the view depends
+// on it, and the field itself stays as it is, with its focus, caret and text as typed.
+function render_search_results() {
+  if (page.vaultView === null) return;
+  const searchText = query_one('#search').value;
+  const shown = select_shown_entries(page.vaultView.entries, page.selectedCategory, searchText, page.sortOrder);
+  page.renderToken += 1;
+  stop_row_observer();
+  query_one('.title small').textContent = String(shown.length);
+  // The table goes back to its head and the text after it, as the frame's markup left them.
+  const table = query_one('.table');
+  const gap = query_one('.head', table).nextSibling;
+  const rows = document.createRange();
+  rows.setStartAfter(gap);
+  rows.setEndAfter(table.lastChild);
+  rows.deleteContents();
+  gap.data += TABLE_END;
+  insert_rows(query_one('#app'), shown_rows_html(shown));
+  if (shown.length > FIRST_ROWS) append_remaining_rows(shown, page.renderToken);
+}
+
 function shown_rows_html(shown) {
   return shown.length ? shown.slice(0, FIRST_ROWS).map(entry_row_html).join('') : `<p class="empty">${t('noEntries')}</p>`;
 }
@@ -185,7 +206,7 @@ function append_remaining_rows(shown, token) {
         page.rowObserver.observe(sentinel);
       }
     },
-    { root: scroller, rootMargin: '0px 0px 1200px 0px' },
+    { root: scroller, rootMargin: '0px 0px 600px 0px' },
   );
   page.rowObserver.observe(sentinel);
 }
@@ -227,19 +248,7 @@ function bind_main_view_handlers() {
       });
     }
   }
-  const search = query_one('#search');
-  search.addEventListener('input', () => {
-    const text = search.value;
-    const start = search.selectionStart;
-    const end = search.selectionEnd;
-    const direction = search.selectionDirection ?? 'none';
-    render_main_view();
-    const field = query_one('#search');
-    if (!field) return;
-    field.value = text;
-    field.focus();
-    field.setSelectionRange(start, end, direction);
-  });
+  query_one('#search').addEventListener('input', render_search_results);
   query_one('#add2').addEventListener('click', () => show_entry_editor(null));
   query_one('#cat').addEventListener('click', add_category_from_prompt);
   query_one('#lock').addEventListener('click', lock_now);
