@@ -9,15 +9,24 @@
  *   and writes, one a line, times in ms since the epoch with a fraction:
  *     sent TIME KEYSYM | mark TIME NAME
  *     damage TIME X Y WIDTH HEIGHT   a rectangle of the screen drawn (root coordinates)
+ *     frame TIME HASH                the screen's content changed: its hash once the drawing
+ *                                    reported up to TIME was read (a web view often draws its
+ *                                    whole area again with nothing changed, so drawing alone does
+ *                                    not say that anything looks different); read after drawing
+ *                                    that is not left out only
  *     unmap TIME WINDOW              a top-level window (a child of the root) went away
  *
  * Drawing is read from the Damage extension on the root window, which reports what any window
  * draws on the screen; a rectangle of under 400 pixels (a caret's blink) is left out. */
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 #include <poll.h>
+#include <stdint.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -52,6 +61,16 @@ static void run_command(Display* display, char* line) {
   fflush(stdout);
 }
 
+/* FNV-1a over the screen's pixels, read whole through shared memory. */
+static uint64_t screen_hash(Display* display, Window root, XImage* image) {
+  XShmGetImage(display, root, image, 0, 0, AllPlanes);
+  const uint32_t* pixel = (const uint32_t*)image->data;
+  const size_t count = (size_t)image->bytes_per_line / 4 * (size_t)image->height;
+  uint64_t hash = 1469598103934665603ull;
+  for (size_t i = 0; i < count; ++i) hash = (hash ^ (pixel[i] & 0xffffff)) * 1099511628211ull;
+  return hash;
+}
+
 int main(void) {
   Display* display = XOpenDisplay(NULL);
   if (display == NULL) {
@@ -65,6 +84,26 @@ int main(void) {
     return 1;
   }
   Window root = DefaultRootWindow(display);
+  XWindowAttributes attributes;
+  XGetWindowAttributes(display, root, &attributes);
+  XShmSegmentInfo segment;
+  XImage* image = XShmCreateImage(display, attributes.visual, (unsigned)attributes.depth, ZPixmap,
+                                  NULL, &segment, (unsigned)attributes.width,
+                                  (unsigned)attributes.height);
+  if (image == NULL) {
+    fprintf(stderr, "no shared-memory image\n");
+    return 1;
+  }
+  segment.shmid = shmget(IPC_PRIVATE, (size_t)image->bytes_per_line * (size_t)image->height,
+                         IPC_CREAT | 0600);
+  segment.shmaddr = image->data = shmat(segment.shmid, NULL, 0);
+  segment.readOnly = False;
+  if (segment.shmid < 0 || image->data == (char*)-1 || !XShmAttach(display, &segment)) {
+    fprintf(stderr, "the display's shared memory is not usable\n");
+    return 1;
+  }
+  shmctl(segment.shmid, IPC_RMID, NULL);
+  uint64_t shown = screen_hash(display, root, image);
   XSelectInput(display, root, SubstructureNotifyMask);
   XDamageCreate(display, root, XDamageReportRawRectangles);
   XFlush(display);
@@ -74,6 +113,7 @@ int main(void) {
   char line[4096];
   struct pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
   for (;;) {
+    double drawn = 0;
     while (XPending(display) > 0) {
       XEvent event;
       XNextEvent(display, &event);
@@ -81,11 +121,18 @@ int main(void) {
       if (event.type == damage_event + XDamageNotify) {
         const XDamageNotifyEvent* damage = (const XDamageNotifyEvent*)&event;
         const XRectangle* r = &damage->area;
-        if (r->width >= SMALLEST_SIDE && r->height >= SMALLEST_SIDE)
+        if (r->width >= SMALLEST_SIDE && r->height >= SMALLEST_SIDE) {
           printf("damage %.3f %d %d %d %d\n", at, r->x, r->y, r->width, r->height);
+          drawn = at;
+        }
       } else if (event.type == UnmapNotify && event.xunmap.event == root) {
         printf("unmap %.3f %lu\n", at, (unsigned long)event.xunmap.window);
       }
+    }
+    if (drawn > 0) {
+      const uint64_t hash = screen_hash(display, root, image);
+      if (hash != shown) printf("frame %.3f %016llx\n", drawn, (unsigned long long)hash);
+      shown = hash;
     }
     fflush(stdout);
     if (poll(fds, 2, -1) < 0) continue;
