@@ -42,8 +42,8 @@ class DialogService {
   // The chosen path, none when cancelled, or an error when the choice cannot be handed over as a
   // file-system path.
   virtual Result<std::optional<std::string>> pick_file(const FileDialogRequest& request) = 0;
-  // A yes/no question; true only for Yes.
-  virtual Result<bool> ask_yes_no(const std::string& title, const std::string& text) = 0;
+  // A yes/no question; true only for Yes. The text may hold an entry's address.
+  virtual Result<bool> ask_yes_no(const std::string& title, const SecretText& text) = 0;
 };
 
 // The system clipboard.
@@ -61,7 +61,8 @@ class ClipboardService {
 class BrowserService {
  public:
   virtual ~BrowserService() = default;
-  virtual Result<void> open_uri(const std::string& uri) = 0;
+  // The address is an entry's, held as a secret.
+  virtual Result<void> open_uri(const SecretText& uri) = 0;
 };
 
 class Host {

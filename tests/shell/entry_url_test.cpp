@@ -17,6 +17,9 @@ TEST(EntryUrlTest, AcceptsPlainWebAddressesInNormalisedForm) {
     auto result = validate_entry_url(stored);
     ASSERT_TRUE(result.ok()) << stored;
     EXPECT_EQ(result->href(), href);
+    auto secret = entry_href(stored);
+    ASSERT_TRUE(secret.ok()) << stored;
+    EXPECT_EQ(secret->view(), href);
   }
 }
 

@@ -74,7 +74,7 @@ class NullDialogs final : public DialogService {
     return std::optional<std::string>();
   }
   std::vector<FileDialogRequest> requests;
-  Result<bool> ask_yes_no(const std::string&, const std::string&) override { return false; }
+  Result<bool> ask_yes_no(const std::string&, const SecretText&) override { return false; }
 };
 class NullClipboard final : public ClipboardService {
  public:
@@ -83,7 +83,7 @@ class NullClipboard final : public ClipboardService {
 };
 class NullBrowser final : public BrowserService {
  public:
-  Result<void> open_uri(const std::string&) override { return success(); }
+  Result<void> open_uri(const SecretText&) override { return success(); }
 };
 class FixedClock final : public Clock {
  public:

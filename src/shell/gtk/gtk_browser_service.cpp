@@ -11,22 +11,25 @@
 
 namespace kelvora::shell {
 
-Result<void> launch_default_for_uri(const std::string& uri) {
+Result<void> launch_default_for_uri(const SecretText& uri) {
   GError* error = nullptr;
-  if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return success();
+  SecretText terminated = uri.clone();
+  terminated.push_back('\0');
+  if (g_app_info_launch_default_for_uri(terminated.data(), nullptr, &error)) return success();
   const std::string reason = error != nullptr && error->message != nullptr ? error->message : "";
   if (error != nullptr) g_error_free(error);
   return AppError::message(
       fmt::format("Nepavyko atidaryti svetainės numatytojoje naršyklėje: {}", reason));
 }
 
-Result<void> GtkBrowserService::open_uri(const std::string& uri) {
+Result<void> GtkBrowserService::open_uri(const SecretText& uri) {
   if (on_ui_thread()) return launch_default_for_uri(uri);
   // GIO's launcher and its D-Bus activation belong to the main loop's thread.
   auto pending = std::make_shared<AnswerOnce<Result<void>>>(Result<void>(AppError::message(
       "Nepavyko atidaryti svetainės numatytojoje naršyklėje: programa baigia darbą")));
   auto answer = pending->future();
-  post_to_ui([uri, pending] { pending->answer(launch_default_for_uri(uri)); });
+  auto address = std::make_shared<SecretText>(uri.clone());
+  post_to_ui([address, pending] { pending->answer(launch_default_for_uri(*address)); });
   pending.reset();
   return answer.get();
 }

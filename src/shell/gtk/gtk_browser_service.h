@@ -8,10 +8,10 @@ namespace kelvora::shell {
 // is one argument, no shell is involved.
 class GtkBrowserService final : public BrowserService {
  public:
-  Result<void> open_uri(const std::string& uri) override;
+  Result<void> open_uri(const SecretText& uri) override;
 };
 
 // The launch itself; runs on the calling thread.
-Result<void> launch_default_for_uri(const std::string& uri);
+Result<void> launch_default_for_uri(const SecretText& uri);
 
 }  // namespace kelvora::shell

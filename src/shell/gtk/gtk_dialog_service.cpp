@@ -98,12 +98,12 @@ void on_yes_no_response(GtkDialog* dialog, gint response, gpointer) {
   gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
-void show_yes_no(GtkWindow* parent, const std::string& title, const std::string& text,
+void show_yes_no(GtkWindow* parent, const std::string& title, const SecretText& text,
                  const std::shared_ptr<YesNoPending>& pending) {
-  // The text goes in as an argument of "%s": the URL holds '%' escapes and must not be markup.
+  // The text goes in as an argument of "%.*s": the URL holds '%' escapes and must not be markup.
   GtkWidget* dialog = gtk_message_dialog_new(
       parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-      GTK_MESSAGE_INFO, GTK_BUTTONS_YES_NO, "%s", text.c_str());
+      GTK_MESSAGE_INFO, GTK_BUTTONS_YES_NO, "%.*s", static_cast<int>(text.size()), text.data());
   attach_pending(dialog, pending, Result<bool>(false));
   gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
   g_signal_connect(dialog, "response", G_CALLBACK(on_yes_no_response), nullptr);
@@ -163,11 +163,12 @@ Result<std::optional<std::string>> GtkDialogService::pick_file(const FileDialogR
   return answer.get();
 }
 
-Result<bool> GtkDialogService::ask_yes_no(const std::string& title, const std::string& text) {
+Result<bool> GtkDialogService::ask_yes_no(const std::string& title, const SecretText& text) {
   if (on_ui_thread()) return AppError::message(UI_THREAD_ERROR);
   auto pending = std::make_shared<YesNoPending>(Result<bool>(false));
   auto answer = pending->future();
-  post_to_ui([this, title, text, pending] { show_yes_no(parent_, title, text, pending); });
+  auto shown = std::make_shared<SecretText>(text.clone());
+  post_to_ui([this, title, shown, pending] { show_yes_no(parent_, title, *shown, pending); });
   pending.reset();
   return answer.get();
 }

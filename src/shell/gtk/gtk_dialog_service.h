@@ -20,7 +20,7 @@ class GtkDialogService final : public DialogService {
   void set_parent(GtkWindow* parent) { parent_ = parent; }
 
   Result<std::optional<std::string>> pick_file(const FileDialogRequest& request) override;
-  Result<bool> ask_yes_no(const std::string& title, const std::string& text) override;
+  Result<bool> ask_yes_no(const std::string& title, const SecretText& text) override;
 
  private:
   GtkWindow* parent_ = nullptr;

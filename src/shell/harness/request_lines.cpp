@@ -129,7 +129,7 @@ void RequestLines::handle_control(const std::string& id, json::Object& request) 
     host_.scripted_dialogs().release_held();
     writer_.write_ok(id, "null");
   } else if (name == "asked") {
-    writer_.write_ok(id, host_.scripted_dialogs().take_asked());
+    writer_.write_ok(id, host_.scripted_dialogs().take_asked().view());
   } else if (name == "clipboard") {
     control_clipboard(id, request);
   } else if (name == "opened") {

@@ -18,7 +18,7 @@ std::string_view kind_name(FileDialogKind kind) {
   return "open";
 }
 
-std::string describe_file_dialog(const FileDialogRequest& request) {
+SecretText describe_file_dialog(const FileDialogRequest& request) {
   json::Writer w;
   w.begin_object();
   w.key("kind");
@@ -43,10 +43,11 @@ std::string describe_file_dialog(const FileDialogRequest& request) {
     w.end_array();
   }
   w.end_object();
-  return std::string(w.text().view());
+  return w.text().clone();
 }
 
-std::string describe_question(const std::string& title, const std::string& text) {
+// The question's text holds an entry's address: its record is a secret buffer like the text.
+SecretText describe_question(const std::string& title, const SecretText& text) {
   json::Writer w;
   w.begin_object();
   w.key("kind");
@@ -54,9 +55,9 @@ std::string describe_question(const std::string& title, const std::string& text)
   w.key("title");
   w.string(title);
   w.key("text");
-  w.string(text);
+  w.string(text.view());
   w.end_object();
-  return std::string(w.text().view());
+  return w.text().clone();
 }
 
 }  // namespace
@@ -82,22 +83,22 @@ void ScriptedDialogs::close() {
   released_.notify_all();
 }
 
-std::string ScriptedDialogs::take_asked() {
-  std::vector<std::string> asked;
+SecretText ScriptedDialogs::take_asked() {
+  std::vector<SecretText> asked;
   {
     std::lock_guard lock(mutex_);
     asked.swap(asked_);
   }
-  std::string out = "[";
+  SecretText out("[");
   for (std::size_t i = 0; i < asked.size(); ++i) {
-    if (i != 0) out.push_back(',');
-    out += asked[i];
+    if (i != 0) out.append(",");
+    out.append(asked[i].view());
   }
-  out.push_back(']');
+  out.append("]");
   return out;
 }
 
-DialogAnswer ScriptedDialogs::show(std::string asked_json) {
+DialogAnswer ScriptedDialogs::show(SecretText asked_json) {
   std::unique_lock lock(mutex_);
   asked_.push_back(std::move(asked_json));
   DialogAnswer answer;  // none queued: cancelled, or no
@@ -126,7 +127,7 @@ Result<std::optional<std::string>> ScriptedDialogs::pick_file(const FileDialogRe
   return AppError::message("harness: a yes/no answer was queued for a file dialog");
 }
 
-Result<bool> ScriptedDialogs::ask_yes_no(const std::string& title, const std::string& text) {
+Result<bool> ScriptedDialogs::ask_yes_no(const std::string& title, const SecretText& text) {
   DialogAnswer answer = show(describe_question(title, text));
   switch (answer.kind) {
     case DialogAnswer::Kind::Yes:

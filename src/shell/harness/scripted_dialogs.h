@@ -30,21 +30,22 @@ class ScriptedDialogs final : public DialogService {
   // End of input: answers every held dialog, and no later dialog is held.
   void close();
   // The dialogs shown since the last call, as a JSON array text; forgets them.
-  std::string take_asked();
+  SecretText take_asked();
 
   Result<std::optional<std::string>> pick_file(const FileDialogRequest& request) override;
-  Result<bool> ask_yes_no(const std::string& title, const std::string& text) override;
+  Result<bool> ask_yes_no(const std::string& title, const SecretText& text) override;
 
  private:
   // Records the dialog, takes its answer and waits while it is held.
-  DialogAnswer show(std::string asked_json);
+  DialogAnswer show(SecretText asked_json);
 
   std::mutex mutex_;
   std::condition_variable released_;
   std::uint64_t release_count_ = 0;
   bool closed_ = false;
   std::deque<DialogAnswer> queue_;
-  std::vector<std::string> asked_;
+  // Secret buffers: a question's text holds an entry's address.
+  std::vector<SecretText> asked_;
 };
 
 }  // namespace kelvora::shell::harness

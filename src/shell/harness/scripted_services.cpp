@@ -27,9 +27,10 @@ void ScriptedClipboard::set(SecretText text) {
   content_ = std::move(text);
 }
 
-Result<void> ScriptedBrowser::open_uri(const std::string& uri) {
+Result<void> ScriptedBrowser::open_uri(const SecretText& uri) {
   std::lock_guard lock(mutex_);
-  opened_.push_back(uri);
+  // The browser's own copy: the address has left the program.
+  opened_.emplace_back(uri.view());
   return success();
 }
 

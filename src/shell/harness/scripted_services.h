@@ -34,7 +34,7 @@ class ScriptedClipboard final : public ClipboardService {
 // Records every address handed to the browser.
 class ScriptedBrowser final : public BrowserService {
  public:
-  Result<void> open_uri(const std::string& uri) override;
+  Result<void> open_uri(const SecretText& uri) override;
   std::vector<std::string> opened() const;
 
  private:
