@@ -87,9 +87,7 @@ void BM_MergeImport(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// One unmeasured export first, so the measured ones meet the secret arena as a repeated export
-// does (its output block kept from the last one): otherwise a first export that maps its output
-// afresh can be the only one measured, when it alone takes the minimum time.
+// One unmeasured export first, so the measured ones meet a process that has exported before.
 template <SecretText (*Encode)(const vault::VaultData&)>
 void measure_export(benchmark::State& state) {
   const auto data = make_vault(static_cast<int>(state.range(0)));

@@ -11,7 +11,6 @@
 //   encrypt_ms, readback_ms, fileops_ms, file_work_ms   the split and the reference, per save
 //   save_peak_growth_mib, file_mib, peak_growth_to_file   how far one save (in a forked child)
 //                         raises the peak resident set above the open vault's, the file's size
-//   kept_mib              large secret blocks kept mapped for reuse after the last save
 //   save_page_faults, file_work_page_faults   minor page faults per save and per reference run
 //                         (first touches of fresh memory; a count the machine's load does not move)
 
@@ -26,7 +25,6 @@
 
 #include "bench/support/generated_vault.h"
 #include "core/random_source.h"
-#include "core/secret_arena.h"
 #include "core/uuid.h"
 #include "vault/file_operations.h"
 #include "vault/payload_encryption.h"
@@ -130,10 +128,8 @@ bool minimum_file_work(const std::string& path, std::span<const std::uint8_t> by
   return ok;
 }
 
-// How far one more save raises the peak resident set above the open vault's. The large secret
-// blocks kept from earlier saves are given back first, so the save's own buffers count in full.
+// How far one more save raises the peak resident set above the open vault's.
 long save_peak_growth_kib(VaultSession& session, RandomSource& random) {
-  secret_arena_release_kept();
   return kelvora::bench::peak_growth_in_child_kib(
       [&] { session.vault_data.entries[0].title = SecretText("Dar kartą pakeista"); },
       [&](auto measure) {
@@ -170,17 +166,8 @@ void BM_VerifiedSave(benchmark::State& state) {
                        std::move(lock).value(),
                        new_uuid_v4(random).value(),
                        std::move(key)};
-  // Two saves first, so every measured save finds V and V.bak and does the full rotation. Each
-  // holds an encoding of its own, as the measured ones do: the measured saves then find the
-  // secret arena's kept blocks as the loop leaves them. (Without that, the first measured save
-  // mapped and first-touched one more file-sized block, which only this benchmark's extra
-  // encoding needs; at 100,000 entries that was ~12,600 page faults in one of few iterations.)
+  // Two saves first, so every measured save finds V and V.bak and does the full rotation.
   for (int i = 0; i < 2; ++i) {
-    auto held = encode_vault_file(session.header, session.vault_key, session.vault_data, random);
-    if (!held.ok()) {
-      state.SkipWithError(error_text(held.error()).c_str());
-      return;
-    }
     if (auto saved = save_vault(session, random); !saved.ok()) {
       state.SkipWithError(error_text(saved.error()).c_str());
       return;
@@ -242,7 +229,6 @@ void BM_VerifiedSave(benchmark::State& state) {
     std::error_code size_error;
     const double file_mib =
         static_cast<double>(std::filesystem::file_size(path, size_error)) / (1024.0 * 1024.0);
-    state.counters["kept_mib"] = static_cast<double>(secret_arena_kept_bytes()) / (1024.0 * 1024.0);
     const double growth_mib = static_cast<double>(save_peak_growth_kib(session, random)) / 1024.0;
     state.counters["file_mib"] = file_mib;
     state.counters["save_peak_growth_mib"] = growth_mib;

@@ -13,9 +13,7 @@ namespace kelvora {
 
 // A heap buffer for secret bytes or text: never inline (no small-buffer storage), move-only,
 // copied only by an explicit clone(), and zeroed over its whole capacity whenever memory is
-// given back (growth, wipe, destruction). A large buffer grows without a copy where it can (its
-// pages move to a larger mapping), so none is left behind to wipe. A moved-from buffer is empty
-// and owns nothing.
+// given back (growth, wipe, destruction). A moved-from buffer is empty and owns nothing.
 template <class Char>
 class SecretBuffer {
   static_assert(sizeof(Char) == 1);
@@ -66,11 +64,6 @@ class SecretBuffer {
 
   void reserve(std::size_t capacity) {
     if (capacity <= capacity_) return;
-    if (void* grown = secret_grow(data_, capacity_, capacity)) {
-      data_ = static_cast<Char*>(grown);
-      capacity_ = capacity;
-      return;
-    }
     auto* fresh = static_cast<Char*>(secret_allocate(capacity));
     if (size_ != 0) std::memcpy(fresh, data_, size_);
     secret_release(data_, capacity_);
@@ -153,9 +146,5 @@ class SecretBuffer {
 using SecretText = SecretBuffer<char>;
 // Secret raw bytes (keyfile content, plaintext payloads).
 using SecretBytes = SecretBuffer<unsigned char>;
-
-inline SecretText secret_text(std::string_view text) {
-  return SecretText(text);
-}
 
 }  // namespace kelvora

@@ -36,8 +36,4 @@ void secret_release(void* data, std::size_t capacity) noexcept {
   secret_arena_release(data, capacity);
 }
 
-void* secret_grow(void* data, std::size_t capacity, std::size_t new_capacity) noexcept {
-  return secret_arena_grow(data, capacity, new_capacity);
-}
-
 }  // namespace kelvora

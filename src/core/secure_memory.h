@@ -26,10 +26,6 @@ bool constant_time_equal(const void* a, const void* b, std::size_t size) noexcep
 // set_secret_release_observer.
 void* secret_allocate(std::size_t capacity);
 void secret_release(void* data, std::size_t capacity) noexcept;
-// Makes a secret block hold new_capacity bytes without copying a byte of it (a large block's
-// pages move to a larger mapping, leaving nothing behind); returns its address, or nullptr when
-// it cannot grow that way and is unchanged.
-void* secret_grow(void* data, std::size_t capacity, std::size_t new_capacity) noexcept;
 
 // An allocator for standard containers that zeroes every block it releases, so growth never
 // leaves an unwiped copy behind.

@@ -7,10 +7,10 @@
 #include "shell/build_info.h"
 #include "shell/clipboard_commands.h"
 #include "shell/interchange_commands.h"
+#include "shell/lock_step.h"
 #include "shell/open_entry_url_command.h"
 #include "shell/password_commands.h"
 #include "shell/vault_commands.h"
-#include "shell/vault_lock_command.h"
 
 namespace kelvora::shell {
 

@@ -1,6 +1,6 @@
 #include "shell/lock_step.h"
 
-#include "core/secret_arena.h"
+#include "shell/command_reply.h"
 #include "shell/copied_text.h"
 #include "vault/session_access.h"
 
@@ -11,10 +11,12 @@ Result<void> lock_vault(AppState& state, ClipboardService& clipboard) {
   state.lock_generation.advance();
   const Result<void> closed = vault::close_open_session(state.session);
   clear_copied_secret(state, clipboard);
-  // The large blocks the arena kept for the next save are zero; a locked window has no use for
-  // them, so they go back to the system rather than stay resident until the next unlock.
-  secret_arena_release_kept();
   return closed;
+}
+
+Result<SecretText> run_lock_vault(CommandContext& context, json::Value& /*payload*/) {
+  KELVORA_TRY(lock_vault(context.state, context.host.clipboard()));
+  return null_reply();
 }
 
 }  // namespace kelvora::shell

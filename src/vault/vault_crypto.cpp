@@ -160,8 +160,9 @@ Result<EncodedVaultFile> encode_vault_file(const VaultHeader& header, const Key3
   };
   SecretText image;
   try {
-    image.reserve(vault_image_capacity(
-        sealed_offset + vault_data_json_size_hint(data, json::Layout::Compact) + VAULT_TAG_BYTES));
+    // The text's room as its writer reserves it (a sixteenth to spare), and the tag's.
+    const std::size_t hint = vault_data_json_size_hint(data, json::Layout::Compact);
+    image.reserve(sealed_offset + hint + hint / 16 + VAULT_TAG_BYTES);
     image.resize(sealed_offset);
     append_vault_data_json(data, json::Layout::Compact, image, seal_written);
   } catch (const std::bad_alloc&) {

@@ -117,11 +117,4 @@ std::vector<std::uint8_t> build_vault_file_image(std::span<const std::uint8_t> h
   return image;
 }
 
-std::size_t vault_image_capacity(std::size_t bytes) {
-  constexpr std::size_t kPage = 4096;
-  const std::size_t wanted = bytes + bytes / 16;
-  const std::size_t step = std::max(std::bit_ceil(wanted) / 32, kPage);
-  return (wanted + step - 1) / step * step;
-}
-
 }  // namespace kelvora::vault

@@ -81,12 +81,6 @@ std::vector<std::uint8_t> build_vault_file_image(std::span<const std::uint8_t> h
 void write_vault_file_prefix(std::span<const std::uint8_t> header_bytes,
                              std::span<std::uint8_t> image) noexcept;
 
-// The room to reserve for a buffer that holds a vault image of about `bytes`: a sixteenth to
-// spare (an older file of the rotation may be a little longer), rounded up to a step of 1/32 of
-// the next power of two. The image, its read-backs and the next save's buffers, even after the
-// vault grew a little, then ask for the same size, so the blocks one save releases serve the next.
-std::size_t vault_image_capacity(std::size_t bytes);
-
 // A read-back that compares a file with an image already in memory reads it this much at a time,
 // small enough to stay in the cache between the read and the comparison.
 inline constexpr std::size_t VAULT_READ_PIECE_BYTES = std::size_t{64} << 10;

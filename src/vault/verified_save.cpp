@@ -32,32 +32,30 @@ bool is_missing(const AppError& error) {
   return error.kind() == AppError::Kind::Io && error.os_code() == ENOENT;
 }
 
-}  // namespace
+// A vault file read back and decrypted with the key: its header and the whole image as read (in
+// a secret buffer). The decrypted data is not kept.
+struct VerifiedVaultFile {
+  VaultHeader header;
+  SecretBytes bytes;
+};
 
-RestoreOutcome RestoreOutcome::from(Result<void> restore) {
-  if (restore.ok()) return {Kind::Succeeded, std::nullopt};
-  return {Kind::Failed, std::move(restore).error()};
-}
+// How an attempted restore after a failed replacement ended.
+struct RestoreOutcome {
+  enum class Kind { NotAttempted, Succeeded, Failed };
+  Kind kind = Kind::NotAttempted;
+  std::optional<AppError> error;  // set when Failed
 
-std::string sibling_path(const std::string& path, std::string_view suffix) {
-  std::string sibling;
-  sibling.reserve(path.size() + suffix.size());
-  sibling.append(path);
-  sibling.append(suffix);
-  return sibling;
-}
+  static RestoreOutcome not_attempted() { return {}; }
+  static RestoreOutcome from(Result<void> restore) {
+    if (restore.ok()) return {Kind::Succeeded, std::nullopt};
+    return {Kind::Failed, std::move(restore).error()};
+  }
+};
 
-Result<void> write_file_synced(FileOperations& files, const std::string& path,
-                               std::span<const std::uint8_t> bytes) {
-  return files.write_new_file(path, bytes);
-}
-
+// Reads, parses and decrypts the file; the decrypted data is wiped at once.
 Result<VerifiedVaultFile> load_vault_file_with_key(FileOperations& files, const std::string& path,
                                                    const Key32& key, ReadBackBuffers& buffers) {
-  // Room like the read-back buffer's (about the file's size with some to spare), so that the
-  // arena hands back the same kept block at each save even when the file grew a little.
   SecretBytes image;
-  image.reserve(buffers.image.capacity());
   KELVORA_TRY(files.read_secret_file_into(path, image));
   KELVORA_TRY_ASSIGN(ParsedVaultFile parsed, parse_vault_file(image.span()));
   // Only the proof that it decrypts and reads is kept; the plaintext is wiped at once.
@@ -66,14 +64,6 @@ Result<VerifiedVaultFile> load_vault_file_with_key(FileOperations& files, const 
   VaultHeader header = std::move(parsed.header);
   return VerifiedVaultFile{std::move(header), std::move(image)};
 }
-
-Result<VerifiedVaultFile> load_vault_file_with_key(FileOperations& files, const std::string& path,
-                                                   const Key32& key) {
-  ReadBackBuffers buffers;
-  return load_vault_file_with_key(files, path, key, buffers);
-}
-
-namespace {
 
 // Checks the image read into `buffers.image` (equal to no known image), decrypting its payload
 // where it lies; the plaintext is wiped before this returns.
@@ -106,6 +96,14 @@ Result<VaultHeader> check_known_image(const Key32& key, ReadBackBuffers::KnownIm
 
 }  // namespace
 
+std::string sibling_path(const std::string& path, std::string_view suffix) {
+  std::string sibling;
+  sibling.reserve(path.size() + suffix.size());
+  sibling.append(path);
+  sibling.append(suffix);
+  return sibling;
+}
+
 Result<VaultHeader> check_vault_file_with_key(FileOperations& files, const std::string& path,
                                               const Key32& key, ReadBackBuffers& buffers) {
   KELVORA_TRY_ASSIGN(
@@ -115,6 +113,9 @@ Result<VaultHeader> check_vault_file_with_key(FileOperations& files, const std::
   return check_read_image(key, buffers);
 }
 
+namespace {
+
+// The file decrypts with the key and carries exactly `expected` (compared as header JSON bytes).
 Result<void> verify_saved_candidate(FileOperations& files, const std::string& path,
                                     const Key32& key, const VaultHeader& expected,
                                     ReadBackBuffers& buffers) {
@@ -125,19 +126,15 @@ Result<void> verify_saved_candidate(FileOperations& files, const std::string& pa
   return success();
 }
 
-Result<void> verify_saved_candidate(FileOperations& files, const std::string& path,
-                                    const Key32& key, const VaultHeader& expected) {
-  ReadBackBuffers buffers;
-  return verify_saved_candidate(files, path, key, expected, buffers);
-}
-
+// The report of a V.tmp found where the vault cannot vouch for it; touches nothing.
 AppError stale_temp_error(FileOperations& files, const std::string& temp_path, const Key32& key,
                           const std::optional<AppError>& vault_error) {
   std::string suffix;
   if (vault_error.has_value()) {
     suffix = fmt::format(" Pagrindinio seifo klaida: {}.", error_text(*vault_error));
   }
-  if (load_vault_file_with_key(files, temp_path, key).ok()) {
+  ReadBackBuffers buffers;
+  if (load_vault_file_with_key(files, temp_path, key, buffers).ok()) {
     return AppError::message(
         fmt::format("Rasta galiojanti atkūrimo medžiaga '{}'. Ji nebuvo automatiškai perkelta.{}",
                     shown(temp_path), suffix));
@@ -148,14 +145,8 @@ AppError stale_temp_error(FileOperations& files, const std::string& temp_path, c
                   shown(temp_path), suffix));
 }
 
-Result<std::optional<VerifiedVaultFile>> prepare_save(FileOperations& files,
-                                                      const std::string& vault_path,
-                                                      const std::string& temp_path,
-                                                      const Key32& key) {
-  ReadBackBuffers buffers;
-  return prepare_save(files, vault_path, temp_path, key, buffers);
-}
-
+// The verified current vault (none when V does not exist). Deletes a stale V.tmp only once V has
+// verified with the key; otherwise reports it.
 Result<std::optional<VerifiedVaultFile>> prepare_save(FileOperations& files,
                                                       const std::string& vault_path,
                                                       const std::string& temp_path,
@@ -175,6 +166,7 @@ Result<std::optional<VerifiedVaultFile>> prepare_save(FileOperations& files,
   return std::optional<VerifiedVaultFile>(std::move(current));
 }
 
+// Puts V.bak.old back as V.bak; refuses while V.bak exists.
 Result<void> restore_previous_backup(FileOperations& files, const std::string& backup_path,
                                      const std::string& old_backup_path) {
   if (files.exists(backup_path)) {
@@ -185,12 +177,10 @@ Result<void> restore_previous_backup(FileOperations& files, const std::string& b
   return files.rename_no_replace(old_backup_path, backup_path);
 }
 
-Result<void> rotate_backup(FileOperations& files, const std::string& vault_path,
-                           const VerifiedVaultFile& current, const Key32& key) {
-  ReadBackBuffers buffers;
-  return rotate_backup(files, vault_path, current, key, buffers);
-}
+AppError backup_replace_error(const AppError& error, const RestoreOutcome& outcome);
 
+// Replaces V.bak with a verified copy of the current vault's bytes, first settling what an
+// interrupted rotation left (V.bak.tmp, V.bak.old).
 Result<void> rotate_backup(FileOperations& files, const std::string& vault_path,
                            const VerifiedVaultFile& current, const Key32& key,
                            ReadBackBuffers& buffers) {
@@ -213,7 +203,7 @@ Result<void> rotate_backup(FileOperations& files, const std::string& vault_path,
   }
 
   // The vault's bytes as they are, not re-encoded: the backup is the file that was verified.
-  KELVORA_TRY(write_file_synced(files, candidate, current.bytes.span()));
+  KELVORA_TRY(files.write_new_file(candidate, current.bytes.span()));
   KELVORA_TRY(verify_saved_candidate(files, candidate, key, current.header, buffers));
 
   if (had_backup) KELVORA_TRY(files.rename_no_replace(backup, old_backup));
@@ -251,6 +241,11 @@ Result<void> rotate_backup(FileOperations& files, const std::string& vault_path,
   return backup_replace_error(verified.error(), outcome);
 }
 
+AppError remove_unfinished_temp(FileOperations& files, const std::string& temp_path,
+                                AppError error);
+
+// Rebuilds V from V.bak: writes V.tmp, verifies that it carries the header from before the save,
+// then renames it over V. On a failure V is as it was and no V.tmp of this call stays.
 Result<void> restore_vault_from_backup(FileOperations& files, const std::string& backup_path,
                                        const std::string& vault_path, const Key32& key,
                                        const VaultHeader& previous_header) {
@@ -262,13 +257,15 @@ Result<void> restore_vault_from_backup(FileOperations& files, const std::string&
   if (Result<void> written = files.write_new_file(rebuilt, backup); !written.ok()) {
     return remove_unfinished_temp(files, rebuilt, std::move(written).error());
   }
-  if (Result<void> verified = verify_saved_candidate(files, rebuilt, key, previous_header);
+  ReadBackBuffers buffers;
+  if (Result<void> verified = verify_saved_candidate(files, rebuilt, key, previous_header, buffers);
       !verified.ok()) {
     return remove_unfinished_temp(files, rebuilt, std::move(verified).error());
   }
   return files.rename_replacing(rebuilt, vault_path);
 }
 
+// Removes the V.tmp this save wrote; returns `error`, extended when the removal fails.
 AppError remove_unfinished_temp(FileOperations& files, const std::string& temp_path,
                                 AppError error) {
   Result<void> removed = files.remove_file(temp_path);
@@ -315,6 +312,8 @@ AppError backup_replace_error(const AppError& error, const RestoreOutcome& outco
                   error_text(error), error_text(*outcome.error)));
 }
 
+}  // namespace
+
 Result<void> save_vault(VaultSession& session, FileOperations& files, RandomSource& random) {
   const std::string& vault_path = session.vault_path;
   const Key32& key = session.vault_key;
@@ -328,14 +327,13 @@ Result<void> save_vault(VaultSession& session, FileOperations& files, RandomSour
 
   // One buffer serves every read-back of this save, V's in prepare_save included. The files it
   // reads are about the new image's size (the older ones a few bytes apart), so it is reserved
-  // once with room to spare instead of growing by a few bytes at a later read.
+  // once with a sixteenth to spare instead of growing by a few bytes at a later read.
   ReadBackBuffers buffers;
-  buffers.image.reserve(vault_image_capacity(encoded.bytes.size()));
+  buffers.image.reserve(encoded.bytes.size() + encoded.bytes.size() / 16);
   KELVORA_TRY_ASSIGN(std::optional<VerifiedVaultFile> current,
                      prepare_save(files, vault_path, temp_path, key, buffers));
 
-  if (Result<void> written = write_file_synced(files, temp_path, encoded.bytes.span());
-      !written.ok()) {
+  if (Result<void> written = files.write_new_file(temp_path, encoded.bytes.span()); !written.ok()) {
     return remove_unfinished_temp(files, temp_path, std::move(written).error());
   }
   // The current vault's image was checked whole by prepare_save; the new one is checked at its

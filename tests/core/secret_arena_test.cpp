@@ -167,60 +167,9 @@ bool lock_allowed_for(std::size_t bytes) {
   return can_lock_beyond_the_limit() || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= bytes;
 }
 
-TEST(SecretArenaTest, AReleasedLargeBlockIsKeptUnlockedAndHandedOutAgainZeroed) {
-  set_secret_release_observer(&copy_released);
-  constexpr std::size_t kBig = 300000;
-  constexpr std::size_t kSmaller = 200000;  // fits the big block's mapping
-  auto* block = static_cast<unsigned char*>(secret_allocate(kBig));
-  std::memset(block, 0xC3, kBig);
-  secret_release(block, kBig);
-  EXPECT_EQ(released_copy, std::vector<unsigned char>(kBig, 0));
-  // Kept mapped but holding nothing: no longer locked.
-  EXPECT_TRUE(mapping_facts(block).found);
-  EXPECT_EQ(mapping_facts(block).locked_kib, 0u);
-
-  auto* smaller = static_cast<unsigned char*>(secret_allocate(kSmaller));
-  EXPECT_EQ(smaller, block);
-  EXPECT_EQ(std::vector<unsigned char>(smaller, smaller + kSmaller),
-            std::vector<unsigned char>(kSmaller, 0));
-  std::memset(smaller, 0x3C, kSmaller);
-  if (lock_allowed_for(2 * kBig)) {
-    EXPECT_GT(mapping_facts(smaller).locked_kib, 0u);
-  }
-  secret_release(smaller, kSmaller);
-  EXPECT_EQ(released_copy, std::vector<unsigned char>(kSmaller, 0));
-
-  auto* again = static_cast<unsigned char*>(secret_allocate(kBig));
-  EXPECT_EQ(again, block);
-  EXPECT_EQ(std::vector<unsigned char>(again, again + kBig), std::vector<unsigned char>(kBig, 0));
-  secret_release(again, kBig);
-  // A block far smaller than every kept mapping gets its own instead of wasting one.
-  auto* small_large = static_cast<unsigned char*>(secret_allocate(kLarge));
-  EXPECT_NE(small_large, block);
-  secret_release(small_large, kLarge);
-  set_secret_release_observer(nullptr);
-}
-
-TEST(SecretArenaTest, OnlyTheLargestReleasedBlocksStayMapped) {
-  // Larger than any other block of these tests, so these are the largest ever released.
-  constexpr std::size_t kMiB = 1024 * 1024;
-  std::vector<void*> blocks;
-  for (std::size_t i = 0; i < SECRET_ARENA_KEPT_LARGE_BLOCKS + 2; ++i) {
-    blocks.push_back(secret_allocate((16 + 3 * i) * kMiB));
-  }
-  for (std::size_t i = 0; i < blocks.size(); ++i) secret_release(blocks[i], (16 + 3 * i) * kMiB);
-  EXPECT_FALSE(mapping_facts(blocks[0]).found);
-  EXPECT_FALSE(mapping_facts(blocks[1]).found);
-  for (std::size_t i = 2; i < blocks.size(); ++i) EXPECT_TRUE(mapping_facts(blocks[i]).found) << i;
-  EXPECT_GE(secret_arena_kept_bytes(), (16 + 3 * 2 + 16 + 3 * 5) * kMiB * 2);
-  secret_arena_release_kept();
-  EXPECT_EQ(secret_arena_kept_bytes(), 0u);
-  for (void* block : blocks) EXPECT_FALSE(mapping_facts(block).found);
-}
-
 TEST(SecretArenaTest, AFileSizedBlockStartsOnAHugePageBoundaryAndAsksForHugePages) {
   constexpr std::size_t kHugePage = std::size_t{2} << 20;
-  // Not a whole number of huge pages, and not the size of a block kept by another test.
+  // Not a whole number of huge pages.
   constexpr std::size_t kSize = 5 * kHugePage + 12345;
   auto* block = static_cast<unsigned char*>(secret_allocate(kSize));
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % kHugePage, 0u);
@@ -240,115 +189,13 @@ TEST(SecretArenaTest, AFileSizedBlockStartsOnAHugePageBoundaryAndAsksForHugePage
   set_secret_release_observer(&copy_released);
   secret_release(block, kSize);
   set_secret_release_observer(nullptr);
+  // Given back to the system: nothing of it stays mapped (looked at before anything else is
+  // allocated, which could be mapped where it was).
+  const bool start_mapped = mapping_facts(block).found;
+  const bool end_mapped = mapping_facts(block + kSize - 1).found;
+  EXPECT_FALSE(start_mapped);
+  EXPECT_FALSE(end_mapped);
   EXPECT_EQ(released_copy, std::vector<unsigned char>(kSize, 0));
-  // Kept, and handed out again whole and zero.
-  auto* again = static_cast<unsigned char*>(secret_allocate(kSize));
-  EXPECT_EQ(again, block);
-  EXPECT_EQ(std::count(again, again + kSize, 0), static_cast<std::ptrdiff_t>(kSize));
-  secret_release(again, kSize);
-  secret_arena_release_kept();
-  EXPECT_FALSE(mapping_facts(block).found);
-}
-
-// Whether any page of [address, address + bytes) is mapped.
-bool any_page_mapped(const void* address, std::size_t bytes) {
-  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  std::vector<unsigned char> resident((bytes + page - 1) / page);
-  auto* begin = static_cast<unsigned char*>(const_cast<void*>(address));
-  for (std::size_t at = 0; at < bytes; at += page) {
-    // mincore fails with ENOMEM for a range holding an unmapped page.
-    if (mincore(begin + at, page, resident.data()) == 0) return true;
-  }
-  return false;
-}
-
-unsigned char pattern_byte(std::size_t i) {
-  return static_cast<unsigned char>(1 + (i * 131) % 251);
-}
-
-TEST(SecretArenaTest, ALargeBlockGrowsWithoutACopyAndLeavesNothingBehind) {
-  constexpr std::size_t kHugePage = std::size_t{2} << 20;
-  struct Growth {
-    std::size_t from;
-    std::size_t to;
-  };
-  // Within its last page, small pages to more of them, small pages to huge ones, huge to huge.
-  // Sizes unlike any block kept by another test, so each is a fresh mapping.
-  const Growth growths[] = {{70001, 72000},
-                            {kLarge + 77, 3 * kLarge},
-                            {300001, 5 * kHugePage + 999},
-                            {4 * kHugePage + 1, 7 * kHugePage + 3}};
-  set_secret_release_observer(&copy_released);
-  for (const Growth& g : growths) {
-    auto* block = static_cast<unsigned char*>(secret_allocate(g.from));
-    for (std::size_t i = 0; i < g.from; ++i) block[i] = pattern_byte(i);
-    auto* grown = static_cast<unsigned char*>(secret_arena_grow(block, g.from, g.to));
-    ASSERT_NE(grown, nullptr) << g.from;
-    if (g.from == 70001) {
-      EXPECT_EQ(grown, block);
-    } else {
-      EXPECT_FALSE(any_page_mapped(block, g.from)) << g.from;
-    }
-    std::size_t changed = 0;
-    for (std::size_t i = 0; i < g.from; ++i) changed += grown[i] != pattern_byte(i);
-    EXPECT_EQ(changed, 0u) << g.from;
-    EXPECT_EQ(std::count(grown + g.from, grown + g.to, 0),
-              static_cast<std::ptrdiff_t>(g.to - g.from))
-        << g.from;
-    std::memset(grown, 0x4d, g.to);
-    const MappingFacts facts = mapping_facts(grown + g.to - 1);
-    EXPECT_TRUE(facts.found) << g.from;
-    EXPECT_TRUE(facts.dont_dump) << g.from;
-    if (g.to >= kHugePage) {
-      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(grown) % kHugePage, 0u) << g.from;
-      if (std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled").good()) {
-        EXPECT_TRUE(facts.huge_advised) << g.from;
-      }
-    }
-    if (lock_allowed_for(2 * g.to)) {
-      EXPECT_GT(facts.locked_kib, 0u) << g.from;
-    }
-    secret_release(grown, g.to);
-    EXPECT_EQ(released_copy, std::vector<unsigned char>(g.to, 0)) << g.from;
-  }
-  set_secret_release_observer(nullptr);
-  secret_arena_release_kept();
-}
-
-TEST(SecretArenaTest, ASmallBlockDoesNotGrowInPlace) {
-  auto* block = static_cast<unsigned char*>(secret_allocate(1000));
-  std::memset(block, 0x21, 1000);
-  EXPECT_EQ(secret_arena_grow(block, 1000, 4 * kLarge), nullptr);
-  EXPECT_EQ(std::count(block, block + 1000, 0x21), 1000);
-  secret_release(block, 1000);
-}
-
-TEST(SecretArenaTest, ALockedBlockGrowsBeyondTheLockAllowance) {
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // Locks are not inherited: the child starts with nothing locked.
-    constexpr std::size_t kAllowance = 1024 * 1024;
-    const rlimit limit{kAllowance, kAllowance};
-    if (setrlimit(RLIMIT_MEMLOCK, &limit) != 0 || !drop_lock_capability()) _exit(10);
-    constexpr std::size_t kFrom = 600000;
-    constexpr std::size_t kTo = 3 * kAllowance + 5;
-    auto* block = static_cast<unsigned char*>(secret_allocate(kFrom));
-    for (std::size_t i = 0; i < kFrom; ++i) block[i] = pattern_byte(i);
-    if (mapping_facts(block).locked_kib == 0) _exit(11);
-    auto* grown = static_cast<unsigned char*>(secret_arena_grow(block, kFrom, kTo));
-    if (grown == nullptr) _exit(12);
-    for (std::size_t i = 0; i < kFrom; ++i) {
-      if (grown[i] != pattern_byte(i)) _exit(13);
-    }
-    std::memset(grown, 0x77, kTo);
-    if (!mapping_facts(grown).dont_dump || any_page_mapped(block, kFrom)) _exit(14);
-    secret_release(grown, kTo);
-    _exit(0);
-  }
-  expect_clean_exit(child,
-                    "10 setrlimit or capability, 11 not locked, 12 not grown, 13 content, "
-                    "14 flags or left");
 }
 
 TEST(SecretArenaTest, ThreadsAllocatingAtOnceNeverShareABlock) {
@@ -377,45 +224,6 @@ TEST(SecretArenaTest, ThreadsAllocatingAtOnceNeverShareABlock) {
   EXPECT_EQ(failures, std::vector<int>(4, 0));
 }
 
-// Each thread serves its small blocks from blocks of its own and hands them back in batches,
-// and all it still holds when it ends: released on one thread, every block is handed out again
-// on another, and none twice.
-TEST(SecretArenaTest, BlocksAThreadReleasedAreHandedOutOnAnotherAfterItEnds) {
-  // Blocks handed back 32 at a time, and one at a time (a large class); more of each than a
-  // thread keeps for itself.
-  for (const std::size_t capacity : {std::size_t{200}, std::size_t{12000}}) {
-    constexpr std::size_t kCount = 150;
-    std::vector<void*> released;
-    std::thread([&] {
-      for (std::size_t i = 0; i < kCount; ++i) released.push_back(secret_allocate(capacity));
-      for (void* block : released) {
-        std::memset(block, 0x6b, capacity);
-        secure_zero(block, capacity);
-        secret_release(block, capacity);
-      }
-    }).join();
-    // Blocks other threads of this process gave back may come first (the shared lists hold
-    // them too), but never many: those the ended thread held are near the top of the lists.
-    std::vector<void*> taken;
-    std::thread([&] {
-      for (std::size_t i = 0; i < 2 * kCount; ++i) taken.push_back(secret_allocate(capacity));
-    }).join();
-    std::vector<void*> sorted_taken = taken;
-    std::sort(sorted_taken.begin(), sorted_taken.end());
-    EXPECT_EQ(std::adjacent_find(sorted_taken.begin(), sorted_taken.end()), sorted_taken.end())
-        << capacity;
-    for (void* block : released) {
-      EXPECT_TRUE(std::binary_search(sorted_taken.begin(), sorted_taken.end(), block))
-          << capacity << ": a released block was not handed out again";
-    }
-    for (void* block : taken) {
-      const auto* bytes = static_cast<const unsigned char*>(block);
-      EXPECT_EQ(std::count(bytes, bytes + capacity, 0), static_cast<long>(capacity)) << capacity;
-      secret_release(block, capacity);
-    }
-  }
-}
-
 #if defined(__SANITIZE_ADDRESS__)
 // Arena memory is not the sanitizer's heap: released blocks are poisoned by hand.
 TEST(SecretArenaDeathTest, TheSanitizerReportsAReadOfAReleasedBlock) {
@@ -424,12 +232,6 @@ TEST(SecretArenaDeathTest, TheSanitizerReportsAReadOfAReleasedBlock) {
   EXPECT_DEATH((void)block[3], "use-after-poison");
 }
 
-TEST(SecretArenaDeathTest, TheSanitizerReportsAReadOfAKeptLargeBlock) {
-  constexpr std::size_t kSize = 2 * SECRET_ARENA_LARGEST_SMALL_BLOCK;
-  auto* block = static_cast<volatile unsigned char*>(secret_allocate(kSize));
-  secret_release(const_cast<unsigned char*>(block), kSize);
-  EXPECT_DEATH((void)block[kSize / 2], "use-after-poison");
-}
 #endif
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "core/key32.h"
@@ -31,26 +32,31 @@ TEST(SecretBufferTest, ReleasedAndGrownBuffersHoldNoSecretByte) {
 }
 
 std::size_t releases_seen = 0;
+std::size_t unwiped_releases = 0;
 
-void count_release(const void*, std::size_t) noexcept {
+void check_release(const void* block, std::size_t capacity) noexcept {
   ++releases_seen;
+  const auto* bytes = static_cast<const unsigned char*>(block);
+  unwiped_releases += std::any_of(bytes, bytes + capacity, [](unsigned char b) { return b != 0; });
 }
 
-TEST(SecretBufferTest, ALargeBufferGrowsWithoutCopyingItsBytes) {
+TEST(SecretBufferTest, ALargeBufferThatGrowsLeavesEveryOldBlockWiped) {
   // Large from the start, then appended to far beyond its first capacity.
   std::string expected(3 * SECRET_ARENA_LARGEST_SMALL_BLOCK, '\0');
   for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<char>('a' + i % 23);
   SecretText text(expected);
   releases_seen = 0;
-  set_secret_release_observer(&count_release);
+  unwiped_releases = 0;
+  set_secret_release_observer(&check_release);
   for (int i = 0; i < 40; ++i) {
     text.append(expected);
     text.push_back('!');
   }
   text.reserve(text.capacity() + 1);
   set_secret_release_observer(nullptr);
-  // No block was given back, so no copy was ever made that would have needed wiping.
-  EXPECT_EQ(releases_seen, 0u);
+  // Each growth copied the text into a larger block and gave the old one back zeroed whole.
+  EXPECT_GT(releases_seen, 0u);
+  EXPECT_EQ(unwiped_releases, 0u);
   std::string whole = expected;
   for (int i = 0; i < 40; ++i) whole += expected + "!";
   EXPECT_EQ(text.view(), whole);

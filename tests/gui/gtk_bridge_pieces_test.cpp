@@ -16,8 +16,8 @@ namespace kelvora::shell {
 namespace {
 
 TEST(BridgeEnvelopeTest, OkCarriesTheReplyAsIs) {
-  EXPECT_EQ(ok_envelope(secret_text("null")).view(), R"({"ok":true,"value":null})");
-  EXPECT_EQ(ok_envelope(secret_text(R"({"a":[1,"x"]})")).view(),
+  EXPECT_EQ(ok_envelope(SecretText("null")).view(), R"({"ok":true,"value":null})");
+  EXPECT_EQ(ok_envelope(SecretText(R"({"a":[1,"x"]})")).view(),
             R"({"ok":true,"value":{"a":[1,"x"]}})");
 }
 

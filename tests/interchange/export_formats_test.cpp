@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -143,15 +144,18 @@ TEST(CsvExportTest, AgreesWithTheRuleOverFieldsOfEveryShape) {
   EXPECT_EQ(out.view(), csv_by_rule(data));
 }
 
-std::size_t large_blocks_released = 0;
+std::size_t unwiped_large_releases = 0;
 
-void count_large_release(const void*, std::size_t capacity) noexcept {
-  large_blocks_released += capacity > SECRET_ARENA_LARGEST_SMALL_BLOCK;
+void check_large_release(const void* block, std::size_t capacity) noexcept {
+  if (capacity <= SECRET_ARENA_LARGEST_SMALL_BLOCK) return;
+  const auto* bytes = static_cast<const unsigned char*>(block);
+  unwiped_large_releases +=
+      std::any_of(bytes, bytes + capacity, [](unsigned char b) { return b != 0; });
 }
 
 // The output is sized from a few entries spread evenly (here every 100th of 6,400): when those
 // are far shorter or far longer than the rest, the output still comes out whole, and a large
-// output grows without being copied (no large block is given back while it is written).
+// output that grows leaves every block it outgrew wiped.
 TEST(CsvExportTest, ComesOutWholeWhereTheFirstSizingMisjudgesIt) {
   const std::string long_text(2000, 'L');
   for (const bool sampled_are_short : {true, false}) {
@@ -164,11 +168,11 @@ TEST(CsvExportTest, ComesOutWholeWhereTheFirstSizingMisjudgesIt) {
               ? entry({"t", "u", "p,\"", "", "n"}, id_of(1))
               : entry({"title", "user", "pass", "https://x.example", long_text, "T"}, id_of(1)));
     }
-    large_blocks_released = 0;
-    set_secret_release_observer(&count_large_release);
+    unwiped_large_releases = 0;
+    set_secret_release_observer(&check_large_release);
     const SecretText out = encode_csv_export(data);
     set_secret_release_observer(nullptr);
-    EXPECT_EQ(large_blocks_released, 0u) << sampled_are_short;
+    EXPECT_EQ(unwiped_large_releases, 0u) << sampled_are_short;
     EXPECT_EQ(out.view(), csv_by_rule(data)) << sampled_are_short;
   }
 }

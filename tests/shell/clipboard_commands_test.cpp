@@ -51,7 +51,7 @@ class NoRandomHost final : public Host {
 TEST(CopyToClipboardTest, WhenNoCopyIdCanBeMadeTheTextNeverReachesTheClipboard) {
   AppState state;
   NoRandomHost host;
-  const Result<void> copied = copy_to_clipboard(state, host, secret_text("ZQXCOPY secret"));
+  const Result<void> copied = copy_to_clipboard(state, host, SecretText("ZQXCOPY secret"));
   ASSERT_FALSE(copied.ok());
   EXPECT_EQ(host.clipboard_.held, "");
   EXPECT_EQ(host.scheduled, 0);

@@ -47,7 +47,7 @@ class FakeClipboard final : public ClipboardService {
 void put_copy(AppState& state, std::string_view text, std::uint8_t id_seed = 7) {
   auto guard = state.clipboard.lock();
   ASSERT_TRUE(guard.has_value());
-  (*guard)->emplace(CopiedText{secret_text(text), testing::fixed_uuid(id_seed)});
+  (*guard)->emplace(CopiedText{SecretText(text), testing::fixed_uuid(id_seed)});
 }
 
 bool clipboard_slot_empty(AppState& state) {
@@ -95,20 +95,6 @@ TEST_F(SessionTest, LockingWipesEveryTextAndTheKeyReleasesTheLockAndClearsTheCli
   EXPECT_EQ(clipboard.held(), "");
   ASSERT_EQ(clipboard.asked().size(), 1u);
   EXPECT_EQ(clipboard.asked().front().view(), "copied secret text");
-}
-
-TEST_F(SessionTest, LockingHandsTheArenasKeptLargeBlocksBackToTheSystem) {
-  {
-    // A released file-sized buffer stays mapped in the arena for the next save.
-    SecretBytes large;
-    large.resize(1u << 20);
-  }
-  ASSERT_GT(secret_arena_kept_bytes(), 0u);
-  put_session(state_, testing::marked_session(vault()));
-  FakeClipboard clipboard;
-
-  ASSERT_TRUE(lock_vault(state_, clipboard).ok());
-  EXPECT_EQ(secret_arena_kept_bytes(), 0u);
 }
 
 TEST_F(SessionTest, LockingWithAPoisonedSessionMutexStillClosesAndWipesButReportsTheFault) {
@@ -194,7 +180,7 @@ TEST(CopiedSecret, APoisonedClipboardMutexLeavesTheClipboardAlone) {
 }
 
 TEST(CopiedSecret, ReleasingWipesTheText) {
-  CopiedText record{secret_text("ZQXCOPY released text"), testing::fixed_uuid(3)};
+  CopiedText record{SecretText("ZQXCOPY released text"), testing::fixed_uuid(3)};
   testing::FreedMemoryProbe probe("ZQXCOPY");
   release_copied_text(std::move(record));
   EXPECT_EQ(probe.hits(), 0u);

@@ -54,12 +54,12 @@ inline Uuid fixed_uuid(std::uint8_t seed) {
 // Vault data whose one entry is titled `marker`, so a file's content can be told by its title.
 inline vault::VaultData marked_data(std::string_view marker) {
   vault::VaultData data;
-  data.categories.push_back({fixed_uuid(1), secret_text("Asmeniniai")});
+  data.categories.push_back({fixed_uuid(1), SecretText("Asmeniniai")});
   vault::Entry entry;
   entry.id = fixed_uuid(40);
-  entry.title = secret_text(marker);
-  entry.username = secret_text("user");
-  entry.password = secret_text("correct horse battery staple");
+  entry.title = SecretText(marker);
+  entry.username = SecretText("user");
+  entry.password = SecretText("correct horse battery staple");
   entry.category_id = fixed_uuid(1);
   entry.updated_at = Timestamp{1765800000, 0};
   data.entries.push_back(std::move(entry));

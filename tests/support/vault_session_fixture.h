@@ -25,12 +25,12 @@ inline vault::VaultSession marked_session(const std::string& path) {
   EXPECT_TRUE(made.ok());
   vault::VaultSession session = std::move(made).value();
   vault::Entry& entry = session.vault_data.entries.front();
-  entry.username = secret_text("ZQXWIPEME username");
-  entry.password = secret_text("ZQXWIPEME password that is long");
-  entry.url = secret_text("https://example.org/ZQXWIPEME");
-  entry.notes = secret_text("ZQXWIPEME notes");
-  entry.totp_secret = secret_text("ZQXWIPEMEJBSWY3DPEHPK3PXP");
-  session.vault_data.categories.front().name = secret_text("ZQXWIPEME category");
+  entry.username = SecretText("ZQXWIPEME username");
+  entry.password = SecretText("ZQXWIPEME password that is long");
+  entry.url = SecretText("https://example.org/ZQXWIPEME");
+  entry.notes = SecretText("ZQXWIPEME notes");
+  entry.totp_secret = SecretText("ZQXWIPEMEJBSWY3DPEHPK3PXP");
+  session.vault_data.categories.front().name = SecretText("ZQXWIPEME category");
   json::Object data;
   data.insert_or_assign("note", json::Value::string("ZQXWIPEME extension string"));
   session.vault_data.extensions.namespaces.emplace_back(

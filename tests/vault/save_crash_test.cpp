@@ -34,7 +34,7 @@ constexpr std::uint64_t kReady = UINT64_MAX;
 [[noreturn]] void save_until_killed(const std::string& path, std::uint64_t first, int report) {
   try {
     OsRandomSource random;
-    auto opened = open_vault(path, secret_text(kPassword), std::nullopt, random);
+    auto opened = open_vault(path, SecretText(kPassword), std::nullopt, random);
     if (!opened.ok()) _exit(3);
     VaultSession session = std::move(opened).value();
     if (::write(report, &kReady, sizeof kReady) != sizeof kReady) _exit(5);
@@ -75,7 +75,7 @@ TEST(SaveCrash, AKilledSaveNeverLeavesTheVaultUnreadable) {
   OsRandomSource random;
   SystemClock clock;
   {
-    auto created = create_vault_file(path, secret_text(kPassword), std::nullopt, false, random,
+    auto created = create_vault_file(path, SecretText(kPassword), std::nullopt, false, random,
                                      clock, NewVaultCosts{8, 1, 1});
     ASSERT_TRUE(created.ok()) << error_text(created.error());
   }
@@ -86,7 +86,7 @@ TEST(SaveCrash, AKilledSaveNeverLeavesTheVaultUnreadable) {
   // Kills land anywhere within the first few saves of each child, measured on this disk.
   std::chrono::microseconds save_time{0};
   {
-    auto opened = open_vault(path, secret_text(kPassword), std::nullopt, random);
+    auto opened = open_vault(path, SecretText(kPassword), std::nullopt, random);
     ASSERT_TRUE(opened.ok()) << error_text(opened.error());
     const auto before = std::chrono::steady_clock::now();
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(save_vault(opened.value(), random).ok());
@@ -128,7 +128,7 @@ TEST(SaveCrash, AKilledSaveNeverLeavesTheVaultUnreadable) {
     ::close(report[0]);
 
     // The next open: V must open, whatever the kill left beside it.
-    auto opened = open_vault(path, secret_text(kPassword), std::nullopt, random);
+    auto opened = open_vault(path, SecretText(kPassword), std::nullopt, random);
     ASSERT_TRUE(opened.ok()) << error_text(opened.error());
     VaultSession session = std::move(opened).value();
     const std::uint64_t on_disk =

@@ -29,7 +29,7 @@ class VaultChangeTest : public ::testing::Test {
   }
 
   Result<void> retitle(VaultData& data) {
-    data.entries.front().title = secret_text("after");
+    data.entries.front().title = SecretText("after");
     return success();
   }
 
@@ -85,8 +85,8 @@ TEST(EntryEditingTest, PasswordChangeTimeFollowsThePassword) {
   auto edit = [&](std::string_view password) {
     EntryInput input;
     input.id = id;
-    input.title = secret_text("  Bank ");
-    input.password = secret_text(password);
+    input.title = SecretText("  Bank ");
+    input.password = SecretText(password);
     input.category_id = category;
     return apply_entry_input(data, std::move(input), clock, random);
   };
@@ -108,8 +108,8 @@ TEST(EntryEditingTest, PasswordChangeTimeFollowsThePassword) {
 
   // A new entry goes last with a fresh id and an empty envelope.
   EntryInput fresh;
-  fresh.title = secret_text("New");
-  fresh.password = secret_text("x");
+  fresh.title = SecretText("New");
+  fresh.password = SecretText("x");
   fresh.category_id = category;
   ASSERT_TRUE(apply_entry_input(data, std::move(fresh), clock, random).ok());
   ASSERT_EQ(data.entries.size(), 2u);
@@ -131,7 +131,7 @@ TEST(EntryEditingTest, UpdateKeepsPositionAndExtensions) {
   OsRandomSource random;
   EntryInput input;
   input.id = testing::fixed_uuid(77);
-  input.title = secret_text("renamed");
+  input.title = SecretText("renamed");
   input.category_id = data.categories.front().id;
   ASSERT_TRUE(apply_entry_input(data, std::move(input), clock, random).ok());
   ASSERT_EQ(data.entries.size(), 3u);

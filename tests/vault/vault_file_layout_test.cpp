@@ -200,27 +200,6 @@ TEST(VaultFileLayout, OutOfRangeVersionFailsInTheReader) {
   EXPECT_EQ(parsed.error().kind(), AppError::Kind::Json);
 }
 
-// Room for a sixteenth more, never more than an eighth (and a page) beyond it, and the same room
-// for an image a little longer: the next save's buffers fit the blocks this one released.
-TEST(VaultFileLayout, ImageCapacityLeavesRoomAndStaysPutAsTheVaultGrows) {
-  std::size_t sizes = 0;
-  std::size_t same_as_before = 0;
-  std::size_t previous = 0;
-  for (std::size_t bytes = 1000; bytes < 200'000'000; bytes += bytes / 7 + 301) {
-    const std::size_t capacity = vault_image_capacity(bytes);
-    EXPECT_GE(capacity, bytes + bytes / 16) << bytes;
-    EXPECT_LE(capacity, bytes + bytes / 8 + 4096) << bytes;
-    EXPECT_GE(capacity, previous) << bytes;
-    previous = capacity;
-    ++sizes;
-    if (vault_image_capacity(bytes + 300) == capacity) ++same_as_before;
-  }
-  // An entry more keeps the room in nearly every case (it changes only at a step's edge).
-  EXPECT_EQ(vault_image_capacity(36'000'000), vault_image_capacity(36'000'300));
-  EXPECT_EQ(vault_image_capacity(3'600'000), vault_image_capacity(3'600'300));
-  EXPECT_GE(same_as_before * 10, sizes * 9);
-}
-
 TEST(VaultFileLayout, BuildsTheImageItParses) {
   const std::string header = HeaderFields{}.json();
   const std::vector<std::uint8_t> sealed = {1, 2, 3};

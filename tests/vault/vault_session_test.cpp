@@ -148,7 +148,7 @@ TEST_F(SessionTest, ALockThatRanWhileTheSessionWasMadeWinsAndTheNewSessionIsClos
   const std::uint64_t started_at = locks_.current();
   VaultSession made = session_for(vault("late.kvl"), 91);
   testing::FreedMemoryProbe probe("ZQXLATE");
-  made.vault_data.entries.front().password = secret_text("ZQXLATE entry password");
+  made.vault_data.entries.front().password = SecretText("ZQXLATE entry password");
   // The lock: the count moves, then the installed session is closed.
   locks_.advance();
   ASSERT_TRUE(close_open_session(slot_).ok());
@@ -180,7 +180,7 @@ class MasterPasswordTest : public SessionTest {
     session.header = testing::small_cost_header(keyfile.has_value());
     auto params = validate_vault_header(session.header);
     EXPECT_TRUE(params.ok());
-    auto key = derive_vault_key(secret_text(password), std::move(keyfile),
+    auto key = derive_vault_key(SecretText(password), std::move(keyfile),
                                 session.header.requires_keyfile, params.value());
     EXPECT_TRUE(key.ok()) << error_text(key.error());
     session.vault_key = std::move(key).value();
@@ -219,7 +219,7 @@ TEST_F(MasterPasswordTest, AcceptsOnlyTheSameCredentialsAndWipesThePasswordOnEve
     SCOPED_TRACE(c.name);
     testing::FreedMemoryProbe probe("ZQXPW master");
     const Result<void> verified =
-        verify_master_password(*c.session, secret_text(c.password), c.keyfile);
+        verify_master_password(*c.session, SecretText(c.password), c.keyfile);
     EXPECT_EQ(verified.ok(), c.accepted);
     if (!verified.ok()) {
       EXPECT_EQ(error_text(verified.error()), kWrongCredentials);
@@ -241,7 +241,7 @@ TEST_F(MasterPasswordTest, MemoryTheDerivationCannotHaveIsNotAWrongPassword) {
     const struct rlimit limit { std::uint64_t{256} << 20, std::uint64_t{256} << 20 };
     if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(4);
     auto verified =
-        verify_master_password(session, secret_text("ZQXPW master password one"), std::nullopt);
+        verify_master_password(session, SecretText("ZQXPW master password one"), std::nullopt);
     ::_exit(!verified.ok() && verified.error() == derivation_out_of_memory_error() ? 0 : 1);
   }
   int status = 0;
@@ -258,7 +258,7 @@ TEST_F(MasterPasswordTest, RefusesBeforeDerivingWhenTheLockOrTheHeaderFailsAndSt
   {
     testing::FreedMemoryProbe probe("ZQXPW master");
     auto verified =
-        verify_master_password(lost_lock, secret_text("ZQXPW master password one"), std::nullopt);
+        verify_master_password(lost_lock, SecretText("ZQXPW master password one"), std::nullopt);
     ASSERT_FALSE(verified.ok());
     EXPECT_EQ(error_text(verified.error()),
               "Seifo užrakto rankena '" + lock_path +
@@ -271,7 +271,7 @@ TEST_F(MasterPasswordTest, RefusesBeforeDerivingWhenTheLockOrTheHeaderFailsAndSt
   bad_header.header.nonce = "not base64!";
   testing::FreedMemoryProbe probe("ZQXPW master");
   auto verified =
-      verify_master_password(bad_header, secret_text("ZQXPW master password one"), std::nullopt);
+      verify_master_password(bad_header, SecretText("ZQXPW master password one"), std::nullopt);
   ASSERT_FALSE(verified.ok());
   EXPECT_EQ(error_text(verified.error()), "Nepavyko patikrinti atidaryto seifo antraštės");
   EXPECT_EQ(probe.hits(), 0u);
