@@ -553,6 +553,27 @@ else
 fi
 close_main_window
 
+echo "-- a fresh page after the lock"
+live_web_processes() { ps -o pid=,stat=,comm= --ppid "$app_pid" | awk '$2 !~ /^Z/ && $3 ~ /^WebKitWebProces/ {print $1}'; }
+only_web_process_is_not() { local live; live=$(live_web_processes); [ -n "$live" ] && [ "$live" != "$1" ] && [ "$(wc -l <<<"$live")" -eq 1 ]; }
+launch "$test_app" fresh-page fresh_page.js
+if create_vault_at "$work/fresh.kvl" && wait_output '"note":"open"'; then
+  old_web=$(live_web_processes | head -n 1)
+  wait_output '"note":"\(fresh\|old-page-alive\)"'
+  if output_lines '"note":"fresh"' 1; then
+    pass "after a lock with a vault open, the shell shows a fresh page"
+    wait_until only_web_process_is_not "$old_web"
+    check "... from a web process of its own, and the locked page's web process has ended" "$?" \
+      "before: $old_web, now: $(live_web_processes | tr '\n' ' ')"
+  else
+    fail "after a lock with a vault open, the shell shows a fresh page" "$(recent_output)"
+  fi
+else
+  fail "create_vault shows the save dialog (fresh page test)" "$(recent_output)"
+fi
+collect_reports
+close_main_window
+
 echo "-- glyphs"
 run_script glyphs glyphs.js "the glyph script"
 

@@ -14,6 +14,7 @@
 #include "shell/gtk/executable_path.h"
 #include "shell/gtk/gtk_host.h"
 #include "shell/gtk/main_window.h"
+#include "shell/gtk/page_views.h"
 #include "shell/gtk/process_hardening.h"
 #include "shell/gtk/release_checks.h"
 #include "shell/gtk/render_mode.h"
@@ -65,8 +66,16 @@ void run() {
   static AppState state;
   static GtkHost host;
   static TaskPool tasks;
-  static ShellContext shell{config,  state,   host,    tasks,   std::move(exe).value(),
-                            nullptr, nullptr, nullptr, nullptr, PageLanguage{}};
+  static ShellContext shell{.config = config,
+                            .state = state,
+                            .host = host,
+                            .tasks = tasks,
+                            .executable_path = std::move(exe).value(),
+                            .assets = nullptr,
+                            .window = nullptr,
+                            .page_language = PageLanguage{},
+                            .window_config = {},
+                            .pages = nullptr};
   if (auto setup = setup_app(shell); !setup.ok()) {
     std::fprintf(stderr, "kelvora: the start-up hook failed: %s\n",
                  error_text(setup.error()).c_str());

@@ -15,7 +15,7 @@ namespace kelvora::shell {
 
 class TaskPool;
 class AssetScheme;
-class ScriptBridge;
+class PageViews;
 
 // Everything the running window needs; lives for the whole process.
 struct ShellContext {
@@ -25,10 +25,11 @@ struct ShellContext {
   TaskPool& tasks;
   std::string executable_path;
   std::unique_ptr<AssetScheme> assets;
-  std::unique_ptr<ScriptBridge> bridge;
   GtkWidget* window = nullptr;
-  WebKitWebView* view = nullptr;
   PageLanguage page_language;
+  // The record of the window labelled "main", as the start-up hook found it.
+  config::WindowConfig window_config;
+  std::unique_ptr<PageViews> pages;
 };
 
 inline constexpr std::chrono::seconds SCRIPT_DIALOG_LIMIT{300};

@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "config/app_config.h"
+
 namespace kelvora::shell {
 namespace {
 
@@ -121,7 +123,7 @@ Result<std::string> portable_runtime_dir(const std::string& executable_path) {
   const auto slash = executable_path.rfind('/');
   if (slash == std::string::npos) return AppError::message(std::string(PROGRAM_DIR_ERROR));
   const std::string parent = slash == 0 ? "/" : executable_path.substr(0, slash);
-  return join(parent, PORTABLE_RUNTIME_DIR_NAME);
+  return join(parent, config::PORTABLE_RUNTIME_FOLDER);
 }
 
 Result<void> verify_portable_runtime(const std::string& dir) {

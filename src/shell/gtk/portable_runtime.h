@@ -9,10 +9,10 @@
 
 namespace kelvora::shell {
 
-// The portable web-view runtime folder checks. Built as specified for the Windows runtime
-// layout; on Linux the system WebKitGTK is used and these are not called at start-up.
-
-inline constexpr const char* PORTABLE_RUNTIME_DIR_NAME = "WebView2Runtime";
+// Checks of a bundled web-view runtime folder beside the executable: that it is a folder, that
+// its three program files are non-empty regular files, and that its `locales` folder holds a
+// language pack. On Linux the system WebKitGTK is used, so start-up does not call them; the
+// tests run them on fixture folders.
 
 // One entry of a directory listing, described by its own attributes (links not followed).
 struct ListingEntry {
@@ -33,7 +33,7 @@ class DirectoryListing {
 // Opens the listing of `dir` (readdir order, attributes by lstat).
 Result<std::unique_ptr<DirectoryListing>> open_directory_listing(const std::string& dir);
 
-// The executable's folder joined with WebView2Runtime.
+// The executable's folder joined with the runtime folder's name (config::PORTABLE_RUNTIME_FOLDER).
 Result<std::string> portable_runtime_dir(const std::string& executable_path);
 
 // The checks on the runtime folder; the first failure is the result.

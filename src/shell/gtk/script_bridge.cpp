@@ -34,9 +34,11 @@ bool take_string_property(JSCValue* object, const char* name, SecretText& out) {
 // Answers one call on the UI thread; thread-safe. The reply object is only touched there.
 class WebKitReplySink final : public ReplySink {
  public:
-  WebKitReplySink(WebKitScriptMessageReply* reply, JSCContext* context)
+  WebKitReplySink(WebKitScriptMessageReply* reply, JSCContext* context,
+                  std::function<void()> on_answered)
       : reply_(webkit_script_message_reply_ref(reply)),
-        context_(JSC_CONTEXT(g_object_ref(context))) {}
+        context_(JSC_CONTEXT(g_object_ref(context))),
+        on_answered_(std::move(on_answered)) {}
   WebKitReplySink(const WebKitReplySink&) = delete;
   WebKitReplySink& operator=(const WebKitReplySink&) = delete;
   // Must not throw: when the release cannot be posted, the two references are left held.
@@ -61,16 +63,18 @@ class WebKitReplySink final : public ReplySink {
     WebKitScriptMessageReply* reply = reply_;
     JSCContext* context = context_;
     // Posted before the destructor's release, so it runs first (same priority, FIFO).
-    run_on_ui([reply, context, shared] {
+    run_on_ui([reply, context, shared, on_answered = on_answered_] {
       JSCValue* value = jsc_value_new_string(context, shared->data());
       webkit_script_message_reply_return_value(reply, value);
       g_object_unref(value);
       shared->wipe();
+      if (on_answered) on_answered();
     });
   }
 
   WebKitScriptMessageReply* reply_;
   JSCContext* context_;
+  std::function<void()> on_answered_;
 };
 
 }  // namespace
@@ -113,6 +117,7 @@ std::string page_origin(const char* uri) {
 
 void ScriptBridge::install(WebKitUserContentManager* manager, WebKitWebView* view) {
   view_ = view;
+  manager_ = manager;
   WebKitUserScript* shim =
       webkit_user_script_new(BRIDGE_SHIM_SCRIPT, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -122,6 +127,12 @@ void ScriptBridge::install(WebKitUserContentManager* manager, WebKitWebView* vie
                    this);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, "kelvora",
                                                                          nullptr);
+}
+
+void ScriptBridge::uninstall() {
+  if (manager_ == nullptr) return;
+  g_signal_handlers_disconnect_by_data(manager_, this);
+  manager_ = nullptr;
 }
 
 gboolean ScriptBridge::on_message(WebKitUserContentManager*, JSCValue* message,
@@ -139,7 +150,10 @@ void ScriptBridge::serve(JSCValue* message, WebKitScriptMessageReply* reply) {
                            take_string_property(message, "cmd", command) &&
                            take_string_property(message, "payload", payload);
   const std::string name(command.view());
-  Replier replier(name, std::make_unique<WebKitReplySink>(reply, jsc_value_get_context(message)));
+  std::function<void()> answered;
+  if (on_answered_) answered = [notify = on_answered_, name] { notify(name); };
+  Replier replier(name, std::make_unique<WebKitReplySink>(reply, jsc_value_get_context(message),
+                                                          std::move(answered)));
   if (!well_formed) {
     replier.reject("Netinkama komandos užklausa");
     return;

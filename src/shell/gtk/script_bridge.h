@@ -2,7 +2,9 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/secret_buffer.h"
 #include "shell/command.h"
@@ -15,11 +17,19 @@ namespace kelvora::shell {
 // with the envelope {"ok":true,"value":...} or {"ok":false,"error":"text"}.
 class ScriptBridge {
  public:
-  ScriptBridge(CommandContext context, std::string window_label)
-      : context_(context), window_label_(std::move(window_label)) {}
+  // Told on the UI thread of each call answered, after its answer went to the page: the
+  // command's name. May outlive the bridge.
+  using CallAnswered = std::function<void(std::string_view command)>;
+
+  ScriptBridge(CommandContext context, std::string window_label, CallAnswered on_answered = {})
+      : context_(context),
+        window_label_(std::move(window_label)),
+        on_answered_(std::move(on_answered)) {}
 
   // Adds the start script and the handler to the view's own content manager.
   void install(WebKitUserContentManager* manager, WebKitWebView* view);
+  // Takes the handler off again: later messages of the page go nowhere.
+  void uninstall();
 
  private:
   static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message,
@@ -28,6 +38,8 @@ class ScriptBridge {
 
   CommandContext context_;
   std::string window_label_;
+  CallAnswered on_answered_;
+  WebKitUserContentManager* manager_ = nullptr;
   WebKitWebView* view_ = nullptr;
 };
 

@@ -60,6 +60,12 @@ void on_page_loaded(WebKitWebView* view) {
                                       nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
+void on_fresh_page_shown(gint64 milliseconds) {
+  std::printf("TEST {\"note\":\"fresh-page\",\"detail\":\"%lld\"}\n",
+              static_cast<long long>(milliseconds));
+  std::fflush(stdout);
+}
+
 void on_script_dialog_shown(GtkWidget* dialog) {
   // What the user reads, taken from the widgets themselves.
   std::string line = std::string("{\"dialogTitle\":\"") + gtk_window_get_title(GTK_WINDOW(dialog)) +
@@ -95,6 +101,7 @@ std::optional<std::string> forced_startup_error() {
 }
 void install_reporter(WebKitUserContentManager*) {}
 void on_page_loaded(WebKitWebView*) {}
+void on_fresh_page_shown(gint64) {}
 void on_script_dialog_shown(GtkWidget*) {}
 
 }  // namespace kelvora::shell::test_hooks

@@ -30,6 +30,9 @@ void install_reporter(WebKitUserContentManager* manager);
 // Test variant: runs the script file named by KELVORA_TEST_SCRIPT in the page each time a page
 // has loaded.
 void on_page_loaded(WebKitWebView* view);
+// Test variant: writes a "fresh-page" note with the milliseconds from the lock to the fresh
+// view taking its place.
+void on_fresh_page_shown(gint64 milliseconds);
 // Test variant: writes the shown script dialog's title and button labels to stdout.
 void on_script_dialog_shown(GtkWidget* dialog);
 
