@@ -111,6 +111,8 @@
     const generated = await until('a generated password', () => (/^-+$/.test(shown.textContent) ? null : shown.textContent));
     // Backwards, so that the report itself holds no copy of it.
     note('generated', mark(generated));
+    // The copy's notice is a message the driver confirms.
+    note('confirm', 'copied');
     await click('#genCopyBtn');
     await click('#genUseBtn');
     // The editor stands with the generated password in its field while the lock comes.

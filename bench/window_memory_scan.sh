@@ -145,7 +145,7 @@ serve_notes() {
         dialog) answer_dialog "$detail" ;;
         confirm) accept_script_dialog ;;
         generated) generated=$(rev <<<"$detail") ;;
-        failed) echo "| $flow | (the flow failed: $detail) |"; return 1 ;;
+        failed) return 1 ;;
       esac
       [ "$name" = "$1" ] && return 0
     done
@@ -159,11 +159,11 @@ type_into_window() {
   xdotool type --delay 30 "$1" 2>/dev/null
 }
 answer_dialog() { # answer_dialog create|open|import|export
-  local title path key=ctrl+a dialog=""
+  local title path dialog=""
   case $1 in
     create) title='Sukurti Kelvora seifą' path=$run/v.kvl ;;
-    open) title='Atidaryti Kelvora seifą' path=$run/v.kvl key=ctrl+l ;;
-    import) title='Importuoti JSON arba CSV' path=$run/import.csv key=ctrl+l ;;
+    open) title='Atidaryti Kelvora seifą' path=$run/v.kvl ;;
+    import) title='Importuoti JSON arba CSV' path=$run/import.csv ;;
     export) title='Eksportuoti nešifruotą JSON' path=$run/export.json ;;
   esac
   for _ in $(seq 600); do
@@ -173,8 +173,9 @@ answer_dialog() { # answer_dialog create|open|import|export
   done
   [ -n "$dialog" ] || return 1
   xdotool windowfocus --sync "$dialog" 2>/dev/null
-  xdotool key --window "$dialog" "$key" 2>/dev/null
+  xdotool key --window "$dialog" ctrl+a 2>/dev/null
   xdotool type --window "$dialog" --delay 20 "$path" 2>/dev/null
+  sleep 0.5
   xdotool key --window "$dialog" Return 2>/dev/null
 }
 accept_script_dialog() { # the page's alert or confirm: the shell's dialog titled Kelvora

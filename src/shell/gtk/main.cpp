@@ -3,8 +3,10 @@
 #include <exception>
 
 #include "shell/gtk/application.h"
+#include "shell/gtk/freed_memory.h"
 
-int main() {
+int main(int, char** argv) {
+  kelvora::shell::restart_with_wiping_allocator(argv);
   try {
     kelvora::shell::run();
   } catch (const std::exception& e) {

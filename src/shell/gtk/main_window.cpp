@@ -6,6 +6,7 @@
 #include "shell/command.h"
 #include "shell/gtk/asset_scheme.h"
 #include "shell/gtk/executable_path.h"
+#include "shell/gtk/freed_memory.h"
 #include "shell/gtk/page_views.h"
 
 namespace kelvora::shell {
@@ -68,6 +69,7 @@ Result<void> setup_app(ShellContext& shell) {
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
   g_object_unref(data_manager);
+  keep_wiping_allocator_to_this_process();
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
 
