@@ -10,7 +10,7 @@ import { query_one } from './dom.js';
 import { show_auth_screen } from './screens/auth_screen.js';
 import { mark_document_language } from './screens/language_select.js';
 import { render_main_view } from './screens/main_view.js';
-import { lock_if_idle, on_locked, on_user_activity, on_view_changed } from './session.js';
+import { lock_if_idle, on_locked, on_user_activity, on_view_changed, take_kept_category } from './session.js';
 import { page } from './state.js';
 import { take_lock_notice } from './lock_notice.js';
 
@@ -44,6 +44,7 @@ async function start_front_end() {
   on_locked(show_auth_screen);
   check_idle_after_script_dialogs(lock_if_idle);
   page.webProcessEnded = take_lock_notice();
+  take_kept_category();
   mark_document_language();
   for (const type of ['mousemove', 'mousedown', 'keydown']) {
     window.addEventListener(type, on_user_activity, { capture: true, passive: true });

@@ -33,10 +33,28 @@ export function apply_vault_view(view, generation) {
   return true;
 }
 
+// After a lock the shell shows the unlock screen from a fresh page. The category selected until
+// then goes along in the address fragment, so that the next unlock shows it again.
+const KEPT_CATEGORY_FRAGMENT = '#category=';
+
 export function lock_now() {
   // The page forgets and wipes the vault first, so nothing stays shown while the back end locks.
   notify_locked();
+  const kept = `${KEPT_CATEGORY_FRAGMENT}${encodeURIComponent(page.selectedCategory)}`;
+  window.history.replaceState(null, '', `${window.location.pathname}${kept}`);
   invoke_command('lock_vault').catch(show_error);
+}
+
+// Reads and drops the fragment a locked page left for this one.
+export function take_kept_category() {
+  const hash = window.location.hash;
+  if (!hash.startsWith(KEPT_CATEGORY_FRAGMENT)) return;
+  window.history.replaceState(null, '', window.location.pathname);
+  try {
+    page.selectedCategory = decodeURIComponent(hash.slice(KEPT_CATEGORY_FRAGMENT.length));
+  } catch {
+    // A fragment that does not decode keeps the default.
+  }
 }
 
 export function clear_auto_lock_timer() {

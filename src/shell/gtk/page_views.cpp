@@ -1,5 +1,8 @@
 #include "shell/gtk/page_views.h"
 
+#include <algorithm>
+#include <string>
+
 #include "shell/command.h"
 #include "shell/gtk/asset_scheme.h"
 #include "shell/gtk/guarded.h"
@@ -54,6 +57,23 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
   show_script_dialog(GTK_WINDOW(shell->window), dialog, shell->page_language.code(),
                      test_hooks::script_dialog_limit(SCRIPT_DIALOG_LIMIT));
   return TRUE;
+}
+
+// The start page for the page that follows a lock: with the fragment the locked page left for it
+// (the category it showed, "#category=" and an id or "all"), when it left one of that form.
+std::string start_uri_after_lock(WebKitWebView* locked) {
+  constexpr std::string_view KEPT = "#category=";
+  const char* uri = webkit_web_view_get_uri(locked);
+  const std::string_view address = uri == nullptr ? std::string_view{} : std::string_view(uri);
+  const auto at = address.find('#');
+  std::string start = START_PAGE_URI;
+  if (at == std::string_view::npos) return start;
+  const std::string_view fragment = address.substr(at);
+  const std::string_view value = fragment.substr(std::min(fragment.size(), KEPT.size()));
+  const bool id_form = !value.empty() && value.size() <= 64 &&
+                       value.find_first_not_of("0123456789abcdefABCDEF-") == std::string_view::npos;
+  if (fragment.starts_with(KEPT) && (value == "all" || id_form)) start += fragment;
+  return start;
 }
 
 bool opens_vault(std::string_view command) {
@@ -167,7 +187,7 @@ void PageViews::on_call_answered(std::uint64_t serial, std::string_view command)
     page->held_vault = true;
   } else if (command == "lock_vault" && page->held_vault) {
     page->held_vault = false;
-    if (page == shown_.get()) replace(START_PAGE_URI);
+    if (page == shown_.get()) replace(start_uri_after_lock(page->view).c_str());
   }
 }
 
