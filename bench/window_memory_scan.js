@@ -11,6 +11,10 @@
   const phaseKey = 'kelvoraScanPhase';
   const phase = localStorage.getItem(phaseKey) || 'start';
   if (phase === 'locked') {
+    // The fresh page's unlock screen drawn: two animation frames after it is in place.
+    while (document.querySelector('section.auth #master') === null) await sleep(5);
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    note('fresh-drawn', Date.now());
     note('fresh', flow);
     return;
   }
@@ -146,6 +150,7 @@
   note('before', flow);
   await pressed;
   localStorage.setItem(phaseKey, 'locked');
+  note('lock-click', Date.now());
   // The lock button where the page shows its main view; the bridge flows never drew it.
   if (document.querySelector('#lock')) await click('#lock');
   else await step('lock', 'lock_vault', {});

@@ -19,6 +19,10 @@
 # Prints one table row per flow and process: "before / after" per marker kind; a count is of
 # UTF-8 (Latin-1) copies plus UTF-16 copies. "web" before is the web process that showed the
 # flow; after, every web process alive then (with "(old one alive)" when the one before is).
+# Then, for a shell that shows a fresh page after the lock, the time from the click on the lock
+# (the page's clock) to the fresh page's unlock screen drawn (its clock, two animation frames
+# after the screen is in place), and the shell's own count from the lock's answer to the fresh
+# view taking the old one's place.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -196,6 +200,7 @@ press_f9() {
 # The markers found with the pages' tasks settled: a short pause after each step's report.
 quiet() { sleep 2; }
 
+timings=()
 echo "| flow | process | master | password | notes | totp | title | username | url | generated |"
 echo "|---|---|---|---|---|---|---|---|---|---|"
 for flow in $flows; do
@@ -239,9 +244,20 @@ for flow in $flows; do
     for i in "${!b[@]}"; do row+=" ${b[$i]#*=} / ${a[$i]#*=} |"; done
     echo "$row"
   done
+  note_value() { sed -n "s/^TEST \({\"note\":\"$1\".*\)$/\1/p" "$run/out.log" | tail -n 1 | jq -r .detail; }
+  clicked=$(note_value lock-click) drawn=$(note_value fresh-drawn) swapped=$(note_value fresh-page)
+  if [ -n "$clicked" ] && [ -n "$drawn" ]; then
+    timings+=("| $flow | $((drawn - clicked)) | $swapped |")
+  fi
   # A look at what is left, for finding where a copy lives: KELVORA_SCAN_INSPECT is run with the
   # window process's id before the program is ended.
   [ -n "${KELVORA_SCAN_INSPECT:-}" ] && $KELVORA_SCAN_INSPECT "$app_pid" "$flow"
   kill "$app_pid" 2>/dev/null
   wait "$app_pid" 2>/dev/null
 done
+if [ "${#timings[@]}" -gt 0 ]; then
+  echo
+  echo "| flow | lock click to the fresh page's unlock screen drawn (ms) | lock answered to the fresh view shown (ms, the shell's count) |"
+  echo "|---|---|---|"
+  printf '%s\n' "${timings[@]}"
+fi
