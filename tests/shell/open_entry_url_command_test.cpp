@@ -26,7 +26,7 @@ TEST(OpenEntryUrlCommand, TheAddressAskedAboutLeavesNoCopyInFreedMemory) {
   // Long enough in each part that none fits in a string's own bytes. The host carries no marker:
   // the URL parser's own working strings for a host are given back unwiped, which is the
   // parser's matter, not this command's.
-  session.vault_data.entries.front().url = secret_text(
+  session.vault_data.entries.front().url = SecretText(
       "  https://host.example/a/ZQXWIPEME-path-segment?ZQXWIPEME-query=1#ZQXWIPEME-fragment  ");
   const std::string id = session.vault_data.entries.front().id.to_string();
   state.session.lock_ignoring_poison()->emplace(std::move(session));
