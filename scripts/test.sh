@@ -4,8 +4,9 @@
 #            and the window tests against its program (the shipped one and the test variant);
 #   tsan     ThreadSanitizer: the harness and the tests labelled "concurrent";
 #   fuzz     each libFuzzer target for a bounded time (clang);
-#   release  the program as the run command builds it, the benchmarks, and the tests that cannot
-#            run under a sanitizer (platform limits, the harness's memory scan after a lock).
+#   release  the program as scripts/run.sh builds it and the benchmarks (built, not run), then the
+#            platform tests (one sets an address-space limit, which AddressSanitizer cannot run
+#            under) and the memory scan after a lock (of the harness as it ships, unsanitized).
 # Under CI (CI=true) a missing shared test-data set fails the run instead of being skipped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -74,7 +75,7 @@ for target in build/fuzz/tests/fuzz/fuzz_*; do
   grep -E "^(Done|stat::number_of_executed_units)" "$log" || tail -n 3 "$log"
 done
 
-step "release build (the program, the benchmarks, the tests that cannot run sanitized)"
+step "release build (the program, the benchmarks, the platform tests, the memory scan after a lock)"
 cmake --preset release >/dev/null
 cmake --build build/release -j "$jobs" --target kelvora kelvora_benchmarks kelvora_platform_tests \
   kelvora-harness kelvora_memory_scan_tests

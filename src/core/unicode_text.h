@@ -1,14 +1,23 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "core/secret_buffer.h"
 
 namespace kelvora {
 
-// Well-formed UTF-8: shortest forms only, no surrogates, nothing above U+10FFFF.
+// The length of the well-formed UTF-8 sequence starting at text[i] (1 for ASCII), or 0 when there
+// is none there: shortest forms only, no surrogates, nothing above U+10FFFF.
+std::size_t utf8_sequence_length(std::string_view text, std::size_t i);
+
+// Well-formed UTF-8 throughout (see utf8_sequence_length).
 bool is_valid_utf8(std::string_view text);
+
+// A path's bytes shown as UTF-8, each byte that begins no well-formed sequence replaced by
+// U+FFFD.
+std::string display_path(const std::string& path);
 
 // The number of code points of well-formed UTF-8 text, for limits that count characters.
 std::size_t count_characters(std::string_view text);

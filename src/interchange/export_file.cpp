@@ -100,8 +100,7 @@ Result<void> write_export_file(const std::string& vault_path, const std::string&
     KELVORA_TRY_ASSIGN(
         std::string protected_path,
         resolve_comparable_path(vault_path + std::string(suffix), "apsaugoto seifo"));
-    if (ascii_case_insensitive_equal(platform::display_path(resolved),
-                                     platform::display_path(protected_path))) {
+    if (ascii_case_insensitive_equal(display_path(resolved), display_path(protected_path))) {
       return protected_error();
     }
   }

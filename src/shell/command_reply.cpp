@@ -16,8 +16,4 @@ SecretText string_reply(SecretText text) {
   return writer.take();
 }
 
-AppError reply_not_written(const CommandContext& context, const AppError& writer_error) {
-  return AppError::message(reply_not_written_text(context.command, error_text(writer_error)));
-}
-
 }  // namespace kelvora::shell

@@ -13,7 +13,5 @@ namespace kelvora::shell {
 SecretText null_reply();
 // A bare JSON string reply (reveal_entry_password); the text is wiped once written.
 SecretText string_reply(SecretText text);
-// The failure of a reply record that its JSON writer could not write, naming the command.
-AppError reply_not_written(const CommandContext& context, const AppError& writer_error);
 
 }  // namespace kelvora::shell

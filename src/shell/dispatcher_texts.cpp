@@ -26,10 +26,6 @@ std::string malformed_payload_text(std::string_view command, std::string_view re
                      reason);
 }
 
-std::string reply_not_written_text(std::string_view command, std::string_view reason) {
-  return fmt::format("command `{}`: the reply could not be written as JSON: {}", command, reason);
-}
-
 std::string unanswered_call_text(std::string_view command) {
   return fmt::format("Komanda „{}“ baigėsi be atsakymo", command);
 }

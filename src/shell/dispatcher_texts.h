@@ -20,8 +20,6 @@ std::string invalid_argument_text(std::string_view command, std::string_view key
                                   std::string_view reason);
 // The payload text is not JSON; `reason` is the parser's message.
 std::string malformed_payload_text(std::string_view command, std::string_view reason);
-// The reply record could not be written as JSON; `reason` is the writer's message.
-std::string reply_not_written_text(std::string_view command, std::string_view reason);
 // The command ended without answering (a dropped call, a task that could not be queued).
 std::string unanswered_call_text(std::string_view command);
 // The command failed by an unexpected fault (an exception left its body).

@@ -15,8 +15,8 @@ struct CipherContextDeleter {
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
 
 // Feeds associated data (out == nullptr) or text through an initialised context, encrypting or
-// decrypting. EVP takes int lengths: longer inputs go through in pieces. In-place operation
-// (in == out) is allowed by the stream modes used here (GCM, CTR, ECB of whole blocks).
+// decrypting. EVP takes int lengths: longer inputs go through in pieces. GCM encrypts and decrypts
+// in place (in == out), as the vault's payload is.
 bool cipher_update(EVP_CIPHER_CTX* context, bool encrypt, const std::uint8_t* in, std::size_t size,
                    std::uint8_t* out);
 

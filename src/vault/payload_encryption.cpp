@@ -3,7 +3,6 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <memory>
 
 #include "core/secure_memory.h"
 #include "vault/cipher_context.h"
@@ -28,10 +27,6 @@ CipherContext start(bool encrypt, const Key32& key,
 
 }  // namespace
 
-void PayloadSealer::ContextDeleter::operator()(EVP_CIPHER_CTX* context) const noexcept {
-  EVP_CIPHER_CTX_free(context);
-}
-
 PayloadSealer::PayloadSealer(const Key32& key,
                              std::span<const std::uint8_t, VAULT_NONCE_BYTES> nonce,
                              std::span<const std::uint8_t> associated) {
@@ -39,7 +34,7 @@ PayloadSealer::PayloadSealer(const Key32& key,
     failed_ = true;
     return;
   }
-  context_.reset(start(true, key, nonce).release());
+  context_ = start(true, key, nonce);
   failed_ = !context_ ||
             !cipher_update(context_.get(), true, associated.data(), associated.size(), nullptr);
 }

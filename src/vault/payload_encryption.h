@@ -1,16 +1,14 @@
 #pragma once
 
-#include <openssl/types.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 
 #include "core/key32.h"
 #include "core/result.h"
 #include "core/secret_buffer.h"
+#include "vault/cipher_context.h"
 #include "vault/vault_file_layout.h"
 
 namespace kelvora::vault {
@@ -47,10 +45,7 @@ class PayloadSealer {
   Result<void> finish(std::span<std::uint8_t, VAULT_TAG_BYTES> tag);
 
  private:
-  struct ContextDeleter {
-    void operator()(EVP_CIPHER_CTX* context) const noexcept;
-  };
-  std::unique_ptr<EVP_CIPHER_CTX, ContextDeleter> context_;
+  CipherContext context_;
   std::uint64_t text_bytes_ = 0;
   bool failed_ = false;
 };

@@ -1,6 +1,6 @@
 #include "vault/picked_path_texts.h"
 
-#include "platform/system_error.h"
+#include "core/unicode_text.h"
 
 namespace kelvora::vault {
 
@@ -10,8 +10,8 @@ AppError name_as_picked(AppError error, const std::string& resolved, const std::
                           (error.kind() == AppError::Kind::Io && error.os_code() == 0);
   if (!text_error) return error;
   // Paths appear in texts quoted and made displayable.
-  const std::string from = "'" + platform::display_path(resolved) + "'";
-  const std::string to = "'" + platform::display_path(picked) + "'";
+  const std::string from = "'" + display_path(resolved) + "'";
+  const std::string to = "'" + display_path(picked) + "'";
   std::string text = error.payload();
   bool changed = false;
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {

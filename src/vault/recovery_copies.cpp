@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/system_error.h"
+#include "core/unicode_text.h"
 #include "vault/key_derivation.h"
 #include "vault/vault_crypto.h"
 #include "vault/verified_save.h"
@@ -63,10 +63,9 @@ AppError name_recovery_copy(FileOperations& files, const std::string& vault_path
     if (!files.read_secret_file_into(path, image).ok()) continue;
     // Only whether it opens matters; the opened copy is released (wiped) at once.
     if (!open_vault_image(image, keys, password, keyfile_path).ok()) continue;
-    return AppError::message(
-        fmt::format("Pagrindinio seifo atverti nepavyko: {}. {}; ji nebuvo automatiškai perkelta",
-                    error_text(vault_error),
-                    fmt::format(fmt::runtime(copy.found), platform::display_path(path))));
+    return AppError::message(fmt::format(
+        "Pagrindinio seifo atverti nepavyko: {}. {}; ji nebuvo automatiškai perkelta",
+        error_text(vault_error), fmt::format(fmt::runtime(copy.found), display_path(path))));
   }
   return vault_error;
 }

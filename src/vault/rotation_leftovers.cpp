@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/system_error.h"
+#include "core/unicode_text.h"
 
 namespace kelvora::vault {
 
@@ -31,7 +31,7 @@ Result<void> remove_leftover(FileOperations& files, const std::string& path) {
   Result<void> removed = files.remove_file(path);
   if (removed.ok()) return removed;
   return AppError::message(fmt::format("Nepavyko pašalinti likusio failo '{}': {}",
-                                       platform::display_path(path), error_text(removed.error())));
+                                       display_path(path), error_text(removed.error())));
 }
 
 // "20261216T004817Z": the RFC 3339 text of the whole second with its separators dropped.
@@ -68,7 +68,7 @@ Result<std::optional<std::string>> settle_rotation_leftover(FileOperations& file
     const bool taken = error.kind() == AppError::Kind::Io && error.os_code() == EEXIST;
     if (!taken || attempt == kMaxKeptNameAttempts) {
       return AppError::message(fmt::format("Nepavyko pervadinti likusio failo '{}': {}",
-                                           platform::display_path(leftover), error_text(error)));
+                                           display_path(leftover), error_text(error)));
     }
   }
 }

@@ -8,9 +8,9 @@
 
 #include "core/base64.h"
 #include "core/clock.h"
+#include "core/unicode_text.h"
 #include "core/uuid.h"
 #include "platform/bounded_read.h"
-#include "platform/large_pages.h"
 #include "platform/system_error.h"
 #include "vault/key_derivation.h"
 #include "vault/payload_encryption.h"
@@ -39,7 +39,7 @@ AppError vault_file_read_error(const std::string& path, const platform::ReadFail
   switch (failure.step) {
     case platform::ReadStep::NotRegular:
       return AppError::message(
-          fmt::format("Seifo failo kelias '{}' nėra failas", platform::display_path(path)));
+          fmt::format("Seifo failo kelias '{}' nėra failas", display_path(path)));
     case platform::ReadStep::TooLarge:
       return AppError::io_code(EFBIG);
     default:
@@ -73,8 +73,6 @@ Result<void> size_for_read(SecretBytes& content, std::size_t size) {
   } catch (const std::bad_alloc&) {
     return AppError::io_code(ENOMEM);
   }
-  // Filled once, decrypted where it lies: tens of MiB at the largest vaults.
-  platform::advise_huge_pages(content.data(), content.size());
   return success();
 }
 

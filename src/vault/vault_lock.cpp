@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/unicode_text.h"
 #include "platform/file_lock.h"
 #include "platform/system_error.h"
 
@@ -23,7 +24,7 @@ Result<VaultLock> VaultLock::acquire(const std::string& vault_path) {
   int fd = -1;
   if (const int error = platform::open_lock_file(lock_path, fd); error != 0) {
     return AppError::message(fmt::format("Nepavyko atidaryti seifo užrakto failo '{}': {}",
-                                         platform::display_path(lock_path), system_text(error)));
+                                         display_path(lock_path), system_text(error)));
   }
   if (const int error = platform::lock_whole_file(fd); error != 0) {
     platform::unlock_and_close(fd);
@@ -33,7 +34,7 @@ Result<VaultLock> VaultLock::acquire(const std::string& vault_path) {
       return AppError::message("Šis seifas jau atidarytas kitame Kelvora lange");
     }
     return AppError::message(fmt::format("Nepavyko išskirtinai užrakinti seifo '{}': {}",
-                                         platform::display_path(vault_path), system_text(error)));
+                                         display_path(vault_path), system_text(error)));
   }
   // The lock file is named after the path, so a second name (hard link) of the same vault file
   // would have a lock of its own: two windows could open it at once, and each save (a new file
@@ -43,7 +44,7 @@ Result<VaultLock> VaultLock::acquire(const std::string& vault_path) {
     return AppError::message(fmt::format(
         "Seifo failas '{}' turi kelis vardus (kietąsias nuorodas), todėl jį būtų galima atverti "
         "dviejuose languose ir pakeitimai išsiskirtų; palikite seifo failui vieną vardą",
-        platform::display_path(vault_path)));
+        display_path(vault_path)));
   }
   return VaultLock(std::move(lock_path), fd);
 }
@@ -72,8 +73,7 @@ void VaultLock::release() noexcept {
 Result<void> check_vault_lock(const VaultLock& lock) {
   if (const int error = platform::descriptor_status(lock.descriptor()); error != 0) {
     return AppError::message(fmt::format("Seifo užrakto rankena '{}' nebegalioja: {}",
-                                         platform::display_path(lock.lock_path()),
-                                         system_text(error)));
+                                         display_path(lock.lock_path()), system_text(error)));
   }
   return success();
 }

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/clock.h"
-#include "platform/system_error.h"
+#include "core/unicode_text.h"
 #include "vault/rotation_leftovers.h"
 #include "vault/vault_crypto.h"
 #include "vault/vault_file_layout.h"
@@ -19,7 +19,7 @@ namespace kelvora::vault {
 namespace {
 
 std::string shown(const std::string& path) {
-  return platform::display_path(path);
+  return display_path(path);
 }
 
 AppError wrapped(std::string_view template_text, const std::string& path, const AppError& error) {

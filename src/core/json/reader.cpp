@@ -13,6 +13,7 @@
 
 #include "core/hex_digit.h"
 #include "core/json/found.h"
+#include "core/unicode_text.h"
 
 namespace kelvora::json {
 
@@ -42,26 +43,6 @@ inline std::uint8_t byte_at(std::string_view text, std::size_t i) {
 
 inline bool is_digit(std::uint8_t c) {
   return c >= '0' && c <= '9';
-}
-
-// Length of the well-formed UTF-8 sequence starting at `i` (lead byte >= 0x80), 0 if there is
-// none (overlong forms, surrogates and values above U+10FFFF are not well-formed).
-std::size_t utf8_sequence_length(std::string_view text, std::size_t i) {
-  const std::size_t left = text.size() - i;
-  const std::uint8_t b0 = byte_at(text, i);
-  auto cont = [&](std::size_t k, std::uint8_t lo = 0x80, std::uint8_t hi = 0xBF) {
-    if (k >= left) return false;
-    const std::uint8_t b = byte_at(text, i + k);
-    return b >= lo && b <= hi;
-  };
-  if (b0 >= 0xC2 && b0 <= 0xDF) return cont(1) ? 2 : 0;
-  if (b0 == 0xE0) return cont(1, 0xA0, 0xBF) && cont(2) ? 3 : 0;
-  if ((b0 >= 0xE1 && b0 <= 0xEC) || b0 == 0xEE || b0 == 0xEF) return cont(1) && cont(2) ? 3 : 0;
-  if (b0 == 0xED) return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
-  if (b0 == 0xF0) return cont(1, 0x90, 0xBF) && cont(2) && cont(3) ? 4 : 0;
-  if (b0 >= 0xF1 && b0 <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
-  if (b0 == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
-  return 0;
 }
 
 void append_utf8(std::uint32_t cp, char* out, std::size_t& n) {

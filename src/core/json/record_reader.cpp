@@ -156,10 +156,6 @@ Result<std::uint32_t> read_u32(Reader& reader) {
   return static_cast<std::uint32_t>(value);
 }
 
-Result<std::uint64_t> read_u64(Reader& reader) {
-  return read_unsigned(reader, std::numeric_limits<std::uint64_t>::max(), "u64");
-}
-
 Result<bool> read_boolean(Reader& reader) {
   const Token token = reader.peek();
   if (token != Token::True && token != Token::False) return reader.unexpected("a boolean");

@@ -81,7 +81,6 @@ Result<void> read_map(Reader& reader, std::string_view expected,
 Result<SecretText> read_text(Reader& reader);    // a string;            "a string"
 Result<std::uint8_t> read_u8(Reader& reader);    // integer 0..255;      "u8"
 Result<std::uint32_t> read_u32(Reader& reader);  // integer 0..2^32-1;   "u32"
-Result<std::uint64_t> read_u64(Reader& reader);  // integer 0..2^64-1;   "u64"
 Result<bool> read_boolean(Reader& reader);       // true or false;       "a boolean"
 
 // True (and consumed) when the next value is null; false (nothing consumed) otherwise. For
