@@ -238,6 +238,24 @@ describe('search, sort and category filters', () => {
     }
   });
 
+  test('the category shown at the lock is shown again at the next unlock from a fresh page', async () => {
+    const { session, page, vault } = await open_unlocked(suite);
+    try {
+      await page.click(`nav [data-cat="${vault.categories[2].id}"]`);
+      await page.click('#lock');
+      // The locked page leaves the choice in its address; the shell opens the fresh page there
+      // (a load of that address, as a reload is).
+      assert.equal(new URL(page.url()).hash, `#category=${vault.categories[2].id}`);
+      await page.reload();
+      await page.waitForSelector('section.auth #master');
+      assert.equal(new URL(page.url()).hash, '', 'the fresh page drops the fragment it took');
+      await unlock(session, vault.masterPassword);
+      assert.equal(await page.textContent('.title h1'), 'Bankai');
+    } finally {
+      await session.finish();
+    }
+  });
+
   test('unlocking another vault while a category of the old one was selected shows all', async () => {
     const first = sample_vault();
     const second = sample_vault();
