@@ -132,8 +132,8 @@ std::size_t csv_size_from_sample(const vault::VaultData& data,
 }
 
 // Before the rest of the entries are written: room for them at the bytes per entry written so
-// far, with an eighth more. A large output grows without a copy, so an estimate that falls short
-// costs only the growth.
+// far, with an eighth more, so an estimate that fell short costs one growth, not a doubling at
+// every power of two.
 void keep_room_for_the_rest(SecretText& out, std::size_t written, std::size_t left) {
   const std::size_t per_entry = (out.size() - kCsvHeader.size()) / written + 1;
   const std::size_t rest = per_entry * left;

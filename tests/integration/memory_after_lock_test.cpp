@@ -98,7 +98,7 @@ struct FlowCase {
   std::function<void(Flow&)> run;
 };
 
-// Rows enough that an unlock reads the entries list in parts, on threads of its own.
+// Rows enough for an entries list of several MiB, whose texts fill many arena chunks.
 void write_marked_rows(const fs::path& path) {
   std::ofstream out(path, std::ios::binary);
   out << "title,username,password,url,notes,totp_secret\n";

@@ -177,8 +177,8 @@ TEST(CsvExportTest, ComesOutWholeWhereTheFirstSizingMisjudgesIt) {
   }
 }
 
-// The JSON export is the vault data's indented form, whatever the vault holds: no entries, fewer
-// entries than the encoder looks ahead, and many, with times, extensions and escaped texts.
+// The JSON export is the vault data's indented form, whatever the vault holds: no entries, a few,
+// and many, with times, extensions and escaped texts.
 TEST(JsonExportTest, IsTheIndentedVaultDataForVaultsOfEveryShape) {
   const std::string quirky =
       std::string("tab\t \"q\" back\\slash ") + '\0' + "\x01 \u00e9 \xe2\x80\xa8";
