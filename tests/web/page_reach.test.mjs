@@ -299,6 +299,7 @@ describe('focus and contrast', () => {
           probe.remove();
           const look = (selector) => {
             const element = document.querySelector(selector);
+            element.blur();
             const before = getComputedStyle(element).boxShadow;
             element.focus();
             const style = getComputedStyle(element);

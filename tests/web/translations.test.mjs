@@ -38,7 +38,9 @@ test('every language has exactly the keys of the Lithuanian table, none empty or
   const { translations } = tables;
   assert.deepEqual(Object.keys(translations).sort(), [...LANGUAGES].sort());
   const keys = Object.keys(translations.lt);
-  assert.equal(keys.length, 88);
+  // The 88 texts of the screens and dialogs, and the names of the language and sort choices.
+  assert.equal(keys.length, 90);
+  assert.deepEqual(keys.slice(-2), ['languageLabel', 'sortLabel']);
   for (const code of LANGUAGES) {
     assert.deepEqual(Object.keys(translations[code]), keys, `${code}: keys and their order`);
     for (const key of keys) {

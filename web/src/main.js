@@ -6,7 +6,7 @@
 
 import { check_idle_after_script_dialogs, invoke_command, show_error } from './calls.js';
 import { show_entry_editor } from './dialogs/entry_editor.js';
-import { query_one } from './dom.js';
+import { keep_tab_in_page, query_one } from './dom.js';
 import { show_auth_screen } from './screens/auth_screen.js';
 import { mark_document_language } from './screens/language_select.js';
 import { render_main_view } from './screens/main_view.js';
@@ -50,6 +50,7 @@ async function start_front_end() {
     window.addEventListener(type, on_user_activity, { capture: true, passive: true });
   }
   window.addEventListener('keydown', on_shortcut_key);
+  window.addEventListener('keydown', keep_tab_in_page);
   try {
     page.buildInfo = await invoke_command('get_build_info');
     if (page.buildInfo && typeof page.buildInfo.productName === 'string' && page.buildInfo.productName !== '') {

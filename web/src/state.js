@@ -20,6 +20,8 @@ export const page = {
   // Date.now() of the last mouse or key activity while a vault is open; 0 while locked.
   lastActivityAt: 0,
   categoryMenu: null,
+  // Where the focus goes after the next drawing of the main view (see render_main_view).
+  focusAfterDraw: null,
   // Bumped at every redraw of the list, so row slices of an older drawing stop.
   renderToken: 0,
   rowObserver: null,

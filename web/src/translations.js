@@ -93,6 +93,8 @@ export const TRANSLATIONS = {
     recommended: 'Rekomenduojama',
     generatedEntropyOnly:
       'Teorinė entropija taikoma tik nepakeistai generatoriaus sukurtai slaptafrazei.',
+    languageLabel: 'Kalba',
+    sortLabel: 'Rikiavimas',
   },
   en: {
     appName: 'Kelvora',
@@ -185,6 +187,8 @@ export const TRANSLATIONS = {
     conservativeEntropy: 'conservative lower bound',
     recommended: 'Recommended',
     generatedEntropyOnly: 'Theoretical entropy applies only to the unmodified generated passphrase.',
+    languageLabel: 'Language',
+    sortLabel: 'Sort order',
   },
   ru: {
     appName: 'Kelvora',
@@ -278,6 +282,8 @@ export const TRANSLATIONS = {
     recommended: 'Рекомендуется',
     generatedEntropyOnly:
       'Теоретическая энтропия относится только к неизменённой фразе, созданной генератором.',
+    languageLabel: 'Язык',
+    sortLabel: 'Порядок сортировки',
   },
   de: {
     appName: 'Kelvora',
@@ -371,6 +377,8 @@ export const TRANSLATIONS = {
     recommended: 'Empfohlen',
     generatedEntropyOnly:
       'Die theoretische Entropie gilt nur für die unveränderte, vom Generator erzeugte Passphrase.',
+    languageLabel: 'Sprache',
+    sortLabel: 'Sortierung',
   },
   es: {
     appName: 'Kelvora',
@@ -464,6 +472,8 @@ export const TRANSLATIONS = {
     recommended: 'Recomendado',
     generatedEntropyOnly:
       'La entropía teórica solo vale para la frase generada sin modificaciones.',
+    languageLabel: 'Idioma',
+    sortLabel: 'Orden',
   },
   fr: {
     appName: 'Kelvora',
@@ -557,5 +567,7 @@ export const TRANSLATIONS = {
     recommended: 'Recommandé',
     generatedEntropyOnly:
       'L’entropie théorique ne vaut que pour la phrase générée, sans modification.',
+    languageLabel: 'Langue',
+    sortLabel: 'Ordre de tri',
   },
 };

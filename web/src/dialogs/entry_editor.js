@@ -49,20 +49,20 @@ export async function show_entry_editor(entryId) {
     'modal',
     '',
     `<form method="dialog">
-  <header><h2>${t(editing ? 'editEntry' : 'newEntry')}</h2><button type="button" id="modalCloseX">×</button></header>
-  <label>Pavadinimas<input name="title" required></label>
-  <label>Vartotojo vardas<input name="username"></label>
-  <label>Slaptažodis<div style="display:flex; gap:8px">
+  <header><h2>${t(editing ? 'editEntry' : 'newEntry')}</h2><button type="button" id="modalCloseX" aria-label="${t('closeBtn')}">×</button></header>
+  <label><span lang="lt">Pavadinimas</span><input name="title" required></label>
+  <label><span lang="lt">Vartotojo vardas</span><input name="username"></label>
+  <label><span lang="lt">Slaptažodis</span><div style="display:flex; gap:8px">
     <input id="modalPassInput" name="password" required type="password" autocomplete="off" style="flex:1; min-width:0">
-    <button type="button" id="modalGenBtn" class="secondary" style="white-space:nowrap">⚄ ${t('generateBtn')}</button>
+    <button type="button" id="modalGenBtn" class="secondary" style="white-space:nowrap" aria-label="${t('generateBtn')}">⚄ ${t('generateBtn')}</button>
   </div></label>
-  <label>URL<input name="url" type="url"></label>
-  <label>Kategorija<select name="categoryId">${categoryOptions}</select></label>
-  <label>TOTP Base32 raktas (neprivalomas)<input name="totpSecret" autocomplete="off"></label>
-  <label>Pastabos<textarea name="notes"></textarea></label>
+  <label><span lang="lt">URL</span><input name="url" type="url"></label>
+  <label><span lang="lt">Kategorija</span><select name="categoryId">${categoryOptions}</select></label>
+  <label><span lang="lt">TOTP Base32 raktas (neprivalomas)</span><input name="totpSecret" autocomplete="off"></label>
+  <label><span lang="lt">Pastabos</span><textarea name="notes"></textarea></label>
   <div class="actions">
-    ${editing ? '<button type="button" id="del" class="danger">Ištrinti</button>' : ''}
-    <button type="submit" class="primary" value="save">Išsaugoti</button>
+    ${editing ? '<button type="button" id="del" class="danger" lang="lt">Ištrinti</button>' : ''}
+    <button type="submit" class="primary" value="save" lang="lt">Išsaugoti</button>
   </div>
 </form>`,
   );
@@ -116,8 +116,13 @@ export async function show_entry_editor(entryId) {
 
 async function save_entry(record) {
   const generation = page.viewGeneration;
+  const before = record.id === null && page.vaultView !== null ? new Set(page.vaultView.entries.map((entry) => entry.id)) : null;
   try {
-    apply_vault_view(await invoke_command('add_or_update_entry', { input: record }), generation);
+    const view = await invoke_command('add_or_update_entry', { input: record });
+    // The focus goes to the saved entry's row: a new entry is the one the old view did not have.
+    const saved = before === null ? record.id : (view?.entries ?? []).find((entry) => !before.has(entry.id))?.id;
+    page.focusAfterDraw = saved === undefined ? null : { entryId: saved };
+    if (!apply_vault_view(view, generation)) page.focusAfterDraw = null;
   } catch (error) {
     await show_error(error);
   } finally {

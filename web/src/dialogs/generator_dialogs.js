@@ -26,7 +26,7 @@ export function show_generator_dialog(callback) {
     <button type="button" id="genCopyBtn">⧉ ${t('copyBtn')}</button>
   </div>
   <div>${t('genLength')}: <span id="lenVal">24</span></div>
-  <input type="range" id="lenRange" min="8" max="256" value="24" style="width:60%">
+  <input type="range" id="lenRange" min="8" max="256" value="24" style="width:60%" aria-label="${t('genLength')}">
   <label><input type="checkbox" id="chkUpper" checked> ${t('uppercase')}</label>
   <label><input type="checkbox" id="chkLower" checked> ${t('lowercase')}</label>
   <label><input type="checkbox" id="chkNum" checked> ${t('numbers')}</label>
@@ -39,7 +39,7 @@ export function show_generator_dialog(callback) {
       <button type="button" id="btn256" class="secondary">256-bit</button>
     </div>
   </div>
-  <div style="font-size:0.85em; color:#aaa; display:flex; justify-content:space-between">
+  <div style="font-size:0.85em; color:#aaa; display:flex; justify-content:space-between" role="status">
     <span>${t('bitEntropy')}:</span><span id="bitsVal" style="color:#00ff99">0 bits</span>
   </div>
   <div style="display:flex; justify-content:flex-end; gap:10px">
@@ -171,7 +171,7 @@ function show_extended_generator_dialog(mode, callback) {
   const advanced = mode === 'advanced';
   const options_html = advanced
     ? `<div>${t('genLength')}: <span id="extLengthValue">24</span></div>
-  <input type="range" id="extLength" min="8" max="256" value="24">
+  <input type="range" id="extLength" min="8" max="256" value="24" aria-label="${t('genLength')}">
   <label><input type="checkbox" id="extUpper" checked> ${t('uppercase')}</label>
   <label><input type="checkbox" id="extLower" checked> ${t('lowercase')}</label>
   <label><input type="checkbox" id="extNumbers" checked> ${t('numbers')}</label>
@@ -200,7 +200,7 @@ function show_extended_generator_dialog(mode, callback) {
     <span id="extGenResult" style="font-family:monospace; color:#00ff99">${EMPTY_RESULT}</span>
   </div>
   ${options_html}
-  <small id="extEntropy">0 bits</small>
+  <small id="extEntropy" role="status">0 bits</small>
   <div style="display:flex; justify-content:flex-end; gap:10px; flex-wrap:wrap">
     <button type="button" id="extGenerate">${t('generateBtn')}</button>
     <button type="button" id="extCopy">⧉ ${t('copyBtn')}</button>

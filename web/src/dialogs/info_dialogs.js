@@ -23,7 +23,7 @@ function finding_html(finding) {
     '<div style="border:1px solid var(--border); border-radius:8px; padding:10px; display:flex; justify-content:space-between; align-items:center; gap:10px">' +
     `<div style="min-width:0; overflow-wrap:anywhere"><b>${escape_html(finding.title)}</b>` +
     `<div style="font-size:0.8rem; color:var(--fg-muted)">${line}</div></div>` +
-    `<button type="button" class="secondary" data-health-entry="${escape_html(finding.entryId)}">${t('openEntry')}</button></div>`
+    `<button type="button" class="secondary" data-health-entry="${escape_html(finding.entryId)}" aria-label="${t('openEntry')}: ${escape_html(finding.title)}">${t('openEntry')}</button></div>`
   );
 }
 
@@ -44,7 +44,7 @@ export async function show_health_dialog() {
     'modal health-modal',
     'max-width:760px; padding:22px',
     `<div style="display:flex; flex-direction:column; gap:14px">
-  <header style="display:flex; justify-content:space-between; align-items:center"><h2>${t('securityHealth')}</h2><button type="button" id="healthCloseX">×</button></header>
+  <header style="display:flex; justify-content:space-between; align-items:center"><h2>${t('securityHealth')}</h2><button type="button" id="healthCloseX" aria-label="${t('closeBtn')}">×</button></header>
   <div style="display:grid; grid-template-columns:repeat(5, 1fr); gap:8px; text-align:center">
     <div class="card" style="padding:10px; gap:4px; align-items:center; max-width:none"><div><b style="font-size:1.8rem">${escape_html(report.score)}</b><small>/100</small></div></div>
     ${stat(report.entriesWithPassword, t('analyzed'))}
@@ -54,10 +54,10 @@ export async function show_health_dialog() {
   </div>
   <small>${t('unknownAge')}: ${escape_html(report.unknownAgeCount)}</small>
   <div style="display:flex; gap:8px; flex-wrap:wrap">
-    <button type="button" data-health-filter="all">${t('allFindings')}</button>
-    <button type="button" data-health-filter="weak">${t('weak')}</button>
-    <button type="button" data-health-filter="reused">${t('reused')}</button>
-    <button type="button" data-health-filter="old">${t('old')}</button>
+    <button type="button" data-health-filter="all" aria-pressed="true">${t('allFindings')}</button>
+    <button type="button" data-health-filter="weak" aria-pressed="false">${t('weak')}</button>
+    <button type="button" data-health-filter="reused" aria-pressed="false">${t('reused')}</button>
+    <button type="button" data-health-filter="old" aria-pressed="false">${t('old')}</button>
   </div>
   <div id="healthFindings" style="display:flex; flex-direction:column; gap:8px; max-height:48vh; overflow-y:auto"></div>
   <div style="display:flex; justify-content:flex-end"><button type="button" id="healthClose" class="secondary">${t('closeBtn')}</button></div>
@@ -74,6 +74,9 @@ export async function show_health_dialog() {
     next += FINDING_SLICE;
   };
   const show_filter = (filter) => {
+    for (const button of dialog.querySelectorAll('[data-health-filter]')) {
+      button.setAttribute('aria-pressed', String(button.dataset.healthFilter === filter));
+    }
     shownFindings = (report?.findings ?? []).filter(
       (finding) => filter === 'all' || finding.findingType === filter,
     );
@@ -151,7 +154,7 @@ function show_manual_dialog() {
     'max-width:650px; max-height:80vh; padding:24px',
     `<div style="display:flex; flex-direction:column; gap:16px; max-height:calc(80vh - 48px)">
   <header style="display:flex; justify-content:space-between; align-items:center; padding-bottom:10px; border-bottom:1px solid var(--border)">
-    <h2>${t('instructionsBtn')}</h2><button type="button" id="manCloseX" style="border:none; background:transparent">×</button>
+    <h2>${t('instructionsBtn')}</h2><button type="button" id="manCloseX" style="border:none; background:transparent" aria-label="${t('closeBtn')}">×</button>
   </header>
   <div style="font-size:0.88rem; line-height:1.5; overflow-y:auto; display:flex; flex-direction:column; gap:10px">${manual_html(page.uiLanguage)}</div>
   <footer style="display:flex; justify-content:flex-end; padding-top:10px; border-top:1px solid var(--border)">

@@ -14,7 +14,7 @@ function ask_master_password(title, confirmLabel, danger) {
       'modal',
       '',
       `<form id="reauthForm" method="dialog">
-  <header><h2>${escape_html(title)}</h2><button type="button" id="reauthClose">×</button></header>
+  <header><h2>${escape_html(title)}</h2><button type="button" id="reauthClose" aria-label="${t('closeBtn')}">×</button></header>
   <label>${t('masterPass')}<input id="reauthPassword" type="password" autocomplete="current-password" required></label>
   ${page.vaultView && page.vaultView.requiresKeyfile ? `<small>${t('keyfileNativePrompt')}</small>` : ''}
   <p id="reauthError" class="reauth-error" role="alert"></p>

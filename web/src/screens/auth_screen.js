@@ -2,7 +2,7 @@
 
 import { after_next_paint, invoke_command, show_error, show_message } from '../calls.js';
 import { show_about_dialog } from '../dialogs/info_dialogs.js';
-import { create_dialog, query_one } from '../dom.js';
+import { create_dialog, name_fields_by_label_text, query_one } from '../dom.js';
 import { remove_category_menu } from './category_menu.js';
 import { bind_language_select, language_select_html } from './language_select.js';
 import { prepare_main_view_fonts, render_main_view, stop_row_observer } from './main_view.js';
@@ -21,6 +21,9 @@ function wipe_secrets_from_page() {
     dialog.remove();
   }
   remove_category_menu();
+  const status = query_one('#viewStatus');
+  if (status) status.textContent = '';
+  page.focusAfterDraw = null;
 }
 
 export function show_auth_screen() {
@@ -48,6 +51,7 @@ export function show_auth_screen() {
     <button id="authAboutBtn" type="button" style="padding:2px 8px; font-size:0.75rem; background:transparent; border:1px solid var(--border)">ℹ ${t('aboutBtn')}</button>
   </div>
 </section>`;
+  name_fields_by_label_text(app);
   bind_language_select();
   query_one('#unlock').addEventListener('click', unlock_from_auth_screen);
   query_one('#new').addEventListener('click', create_vault_from_prompt);
@@ -65,6 +69,7 @@ function open_vault_view(view) {
   page.webProcessEnded = false;
   page.vaultView = view;
   restart_auto_lock_timer();
+  page.focusAfterDraw = '#search';
   render_main_view();
 }
 
@@ -97,6 +102,7 @@ function ask_new_master_password() {
     <button type="submit" id="newVaultConfirm" class="primary" value="confirm">${t('confirmAction')}</button>
   </div>
 </form>`,
+      t('createVault'),
     );
     const field = query_one('#newVaultPassword', dialog);
     query_one('#newVaultCancel', dialog).addEventListener('click', () => dialog.close());

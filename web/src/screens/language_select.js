@@ -3,6 +3,7 @@
 import { query_one } from '../dom.js';
 import { notify_locked, notify_view_changed } from '../session.js';
 import { LANGUAGE_CODES, page, write_storage } from '../state.js';
+import { t } from '../text.js';
 
 export function language_select_html() {
   const options = [
@@ -19,7 +20,7 @@ export function language_select_html() {
     )
     .join('');
   return (
-    '<select id="langSelect" class="lang-selector" style="margin-bottom:10px; padding:4px 8px; ' +
+    `<select id="langSelect" class="lang-selector" aria-label="${t('languageLabel')}" style="margin-bottom:10px; padding:4px 8px; ` +
     'border-radius:6px; background:var(--bg-card); color:inherit; border:1px solid var(--border)">' +
     `${options}</select>`
   );

@@ -13,23 +13,90 @@ import { apply_vault_view, lock_now } from '../session.js';
 import { BULLETS, NO_VALUE, page, write_storage } from '../state.js';
 import { escape_html, product_display_name, t } from '../text.js';
 
+// The words the row buttons are named by, with the entry's title after them: the buttons show
+// only symbols. The reveal button is named by the password column's head, in the case of a
+// sentence, and says by its pressed state whether the password shows.
+const rowNames = { copy: '', reveal: '', edit: '' };
+
+function set_row_names() {
+  const password = t('colPass').toLocaleLowerCase(page.uiLanguage);
+  rowNames.copy = t('copyBtn');
+  rowNames.reveal = password.charAt(0).toLocaleUpperCase(page.uiLanguage) + password.slice(1);
+  rowNames.edit = t('editEntry');
+}
+
 function entry_row_html(entry) {
   const id = escape_html(entry.id);
+  const title = escape_html(entry.title);
   const locked = entry.hasPassword ? '' : ' disabled';
   const url =
     entry.url !== ''
       ? `<button type="button" class="external-link" data-open-url="${id}">${escape_html(entry.url)}</button>`
       : NO_VALUE;
   return (
-    `<div class="row"><div><b>${escape_html(entry.title)}</b></div>` +
-    `<div>${escape_html(entry.username)}</div>` +
-    `<div class="secret"><span class="secret-value" data-password-value="${id}">${entry.hasPassword ? BULLETS : NO_VALUE}</span> ` +
-    `<button type="button" data-copy="${id}"${locked}>⧉</button></div>` +
-    `<div>${url}</div>` +
-    `<div>${escape_html(entry_date_text(entry))}</div>` +
-    `<div><button type="button" data-toggle="${id}" aria-pressed="false"${locked}>◌</button>` +
-    `<button type="button" data-edit="${id}">✎</button></div></div>`
+    `<div class="row" role="row" tabindex="-1"><div role="cell"><b>${title}</b></div>` +
+    `<div role="cell">${escape_html(entry.username)}</div>` +
+    `<div class="secret" role="cell"><span class="secret-value" data-password-value="${id}">${entry.hasPassword ? BULLETS : NO_VALUE}</span> ` +
+    `<button type="button" data-copy="${id}" aria-label="${rowNames.copy}: ${title}"${locked}>⧉</button></div>` +
+    `<div role="cell">${url}</div>` +
+    `<div role="cell">${escape_html(entry_date_text(entry))}</div>` +
+    `<div role="cell"><button type="button" data-toggle="${id}" aria-pressed="false" aria-label="${rowNames.reveal}: ${title}"${locked}>◌</button>` +
+    `<button type="button" data-edit="${id}" aria-label="${rowNames.edit}: ${title}">✎</button></div></div>`
   );
+}
+
+// What had the focus in the main view, as a selector for its twin in the next drawing.
+function focus_selector(element) {
+  const app = query_one('#app');
+  if (!element || !app || !app.contains(element)) return null;
+  if (element.id) return `#${CSS.escape(element.id)}`;
+  for (const [key, attribute] of [
+    ['cat', 'data-cat'],
+    ['copy', 'data-copy'],
+    ['toggle', 'data-toggle'],
+    ['edit', 'data-edit'],
+    ['openUrl', 'data-open-url'],
+  ]) {
+    if (element.dataset[key] !== undefined) return `[${attribute}="${CSS.escape(element.dataset[key])}"]`;
+  }
+  const row = element.closest('.row');
+  const edit = row && query_one('[data-edit]', row);
+  return edit ? `.row:has([data-edit="${CSS.escape(edit.dataset.edit)}"])` : null;
+}
+
+// Where the focus goes after a redraw: where an action asked it to go (page.focusAfterDraw: a
+// selector, or { entryId } for that entry's row), else the twin of what had it; a twin that is
+// gone gives way to the search field. An open dialog keeps the focus it has.
+function restore_focus(selector) {
+  const asked = page.focusAfterDraw;
+  page.focusAfterDraw = null;
+  if (document.querySelector('dialog[open]')) return;
+  let target = null;
+  if (asked !== null && typeof asked === 'object') {
+    const edit = [...document.querySelectorAll('.row [data-edit]')].find((button) => button.dataset.edit === asked.entryId);
+    target = edit ? edit.closest('.row') : null;
+  } else if (typeof asked === 'string') {
+    target = query_one(asked);
+  } else if (selector !== null) {
+    target = query_one(selector);
+  } else {
+    return;
+  }
+  (target ?? query_one('#search')).focus();
+}
+
+// A status line outside the redrawn view, read out by screen readers: the number of entries shown
+// after a search. It never holds a secret; the unlock screen empties it.
+export function announce_status(text) {
+  let region = query_one('#viewStatus');
+  if (!region) {
+    region = document.createElement('div');
+    region.id = 'viewStatus';
+    region.className = 'visually-hidden';
+    region.setAttribute('role', 'status');
+    document.body.append(region);
+  }
+  region.textContent = text;
 }
 
 export function render_main_view() {
@@ -43,11 +110,14 @@ export function render_main_view() {
   // towards its end, so a redraw (every keystroke in the search field) stays quick.
   page.renderToken += 1;
   stop_row_observer();
+  const focused = focus_selector(document.activeElement);
   const app = query_one('#app');
+  set_row_names();
   app.innerHTML = main_view_html(page.vaultView, shown, searchText);
   insert_rows(app, shown_rows_html(shown));
   bind_main_view_handlers();
   if (shown.length > FIRST_ROWS) append_remaining_rows(shown, page.renderToken);
+  restore_focus(focused);
 }
 
 // A change of the search text redraws the rows and their count: nothing else in the view depends
@@ -69,6 +139,7 @@ function render_search_results() {
   gap.data += TABLE_END;
   insert_rows(query_one('#app'), shown_rows_html(shown));
   if (shown.length > FIRST_ROWS) append_remaining_rows(shown, page.renderToken);
+  announce_status(`${query_one('#listTitle').textContent}: ${shown.length}`);
 }
 
 function shown_rows_html(shown) {
@@ -82,7 +153,7 @@ function main_view_html(view, shown, searchText) {
   const categoryButtons = view.categories
     .map(
       (category) =>
-        `<button type="button" data-cat="${escape_html(category.id)}"${category.id === page.selectedCategory ? ' class="selected"' : ''}>` +
+        `<button type="button" data-cat="${escape_html(category.id)}" aria-haspopup="menu"${category.id === page.selectedCategory ? ' class="selected" aria-current="true"' : ''}>` +
         `<span>◆ ${escape_html(category_display_name(category))}</span><i>${counts.get(category.id) ?? 0}</i></button>`,
     )
     .join('');
@@ -107,7 +178,7 @@ function main_view_html(view, shown, searchText) {
   ${language_select_html()}
   <button type="button" id="cat" class="primary full">＋ ${t('addCategory')}</button>
   <nav>
-    <button type="button" data-cat="all"${page.selectedCategory === 'all' ? ' class="selected"' : ''}><span>▦ ${t('allEntries')}</span><i>${entries.length}</i></button>
+    <button type="button" data-cat="all"${page.selectedCategory === 'all' ? ' class="selected" aria-current="true"' : ''}><span>▦ ${t('allEntries')}</span><i>${entries.length}</i></button>
     ${categoryButtons}
   </nav>
   <button type="button" id="securityHealthBtn" class="secondary full">◇ ${t('securityHealth')}</button>
@@ -121,17 +192,17 @@ function main_view_html(view, shown, searchText) {
 </aside>
 <section class="main">
   <header>
-    <input id="search" type="text" placeholder="${t('searchPlaceholder')}" value="${escape_html(searchText)}">
-    <select id="sortSelect" style="width:auto; cursor:pointer">${sortOptions}</select>
+    <input id="search" type="text" placeholder="${t('searchPlaceholder')}" aria-label="${t('searchPlaceholder')}" value="${escape_html(searchText)}">
+    <select id="sortSelect" style="width:auto; cursor:pointer" aria-label="${t('sortLabel')}">${sortOptions}</select>
     <button type="button" id="import">${t('importBtn')}</button>
     <button type="button" id="export">${t('exportBtn')}</button>
   </header>
   <div class="title">
-    <div><h1>${heading}</h1><small>${shown.length}</small></div>
+    <div><h1 id="listTitle">${heading}</h1><small>${shown.length}</small></div>
     <button type="button" id="add2" class="primary">＋ ${t('newEntry')} (Ctrl+N)</button>
   </div>
-  <div class="table">
-    <div class="head"><div>${t('colTitle')}</div><div>${t('colUser')}</div><div>${t('colPass')}</div><div>${t('colUrl')}</div><div>${t('colDate')}</div><div></div></div>
+  <div class="table" role="table" aria-labelledby="listTitle">
+    <div class="head" role="row"><div role="columnheader">${t('colTitle')}</div><div role="columnheader">${t('colUser')}</div><div role="columnheader">${t('colPass')}</div><div role="columnheader">${t('colUrl')}</div><div role="columnheader">${t('colDate')}</div><div role="columnheader"></div></div>
     ${TABLE_END}</div>
 </section>
 </div>`;
@@ -162,6 +233,7 @@ export function prepare_main_view_fonts() {
   unseen.inert = true;
   unseen.style.cssText = 'position:fixed; inset:0; visibility:hidden; pointer-events:none; overflow:hidden; z-index:-1';
   unseen.innerHTML = main_view_html(view, [sample], '');
+  set_row_names();
   insert_rows(unseen, `${entry_row_html(sample)}<p class="empty">${t('noEntries')}</p>`);
   document.body.append(unseen);
   void unseen.offsetHeight;
