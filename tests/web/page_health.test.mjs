@@ -100,21 +100,22 @@ describe('security health', () => {
     };
     const { session, page, vault } = await open_unlocked(suite, undefined, { security_health_report: () => many() });
     vaultRef = vault;
-    // Scrolls the list to its end until no more findings come, and gives their titles.
-    const scrolled_titles = () =>
-      page.evaluate(async () => {
-        const list = document.querySelector('#healthFindings');
-        let count = -1;
-        let still = 0;
-        while (still < 5) {
-          list.scrollTop = list.scrollHeight;
-          await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-          const now = list.children.length;
-          still = now === count ? still + 1 : 0;
-          count = now;
-        }
-        return [...list.querySelectorAll('b')].map((b) => b.textContent);
-      });
+    // Scrolls the list with the mouse wheel to its end until no more findings come, and gives
+    // their titles.
+    const scrolled_titles = async () => {
+      const box = await page.locator('#healthFindings').boundingBox();
+      await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+      const count = () => page.evaluate(() => document.querySelector('#healthFindings').children.length);
+      let last = -1;
+      for (let still = 0; still < 5; ) {
+        await page.mouse.wheel(0, 20000);
+        await new Promise((r) => setTimeout(r, 50));
+        const now = await count();
+        still = now === last ? still + 1 : 0;
+        last = now;
+      }
+      return page.locator('#healthFindings b').allTextContents();
+    };
     try {
       await page.click('#securityHealthBtn');
       await page.waitForSelector('#healthFindings b');
@@ -132,6 +133,40 @@ describe('security health', () => {
       await page.locator('#healthFindings [data-health-entry]').last().click();
       await page.waitForSelector('dialog[open] #del');
       assert.equal(await page.inputValue('dialog [name=title]'), 'Bank login');
+    } finally {
+      await session.finish();
+    }
+  });
+
+  test('a report that takes longer than 100 ms shows a busy pointer until it comes, also when refused', async () => {
+    let refuse = false;
+    const { session, relay, page, vault } = await open_unlocked(suite, undefined, {
+      security_health_report: () => {
+        if (refuse) throw 'Seifas užrakintas';
+        return report_for(vault);
+      },
+    });
+    const cursor = () => page.evaluate(() => document.documentElement.style.cursor);
+    try {
+      for (const refused of [false, true]) {
+        refuse = refused;
+        const held = relay.hold('security_health_report');
+        const shown = refused ? session.expect_dialog({ type: 'alert', message: 'Seifas užrakintas' }) : null;
+        await page.click('#securityHealthBtn');
+        await held.arrived;
+        await page.clock.runFor(90);
+        assert.equal(await cursor(), '', 'no sign in the first 100 ms');
+        await page.clock.runFor(20);
+        assert.equal(await cursor(), 'progress');
+        held.release();
+        if (shown) await shown;
+        else await page.waitForSelector('#healthFindings b');
+        await page.waitForFunction(() => document.documentElement.style.cursor === '');
+        if (!refused) {
+          await page.click('#healthClose');
+          await page.waitForFunction(() => !document.querySelector('dialog'));
+        }
+      }
     } finally {
       await session.finish();
     }

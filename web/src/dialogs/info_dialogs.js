@@ -11,6 +11,8 @@ const FIRST_FINDINGS = 30;
 const FINDING_SLICE = 100;
 // How far below the list's end the next findings are added, in pixels.
 const FINDINGS_AHEAD_PX = 600;
+// How long the health report may take before the pointer shows that it is being made.
+const HEALTH_BUSY_AFTER_MS = 100;
 
 function finding_html(finding) {
   const label = finding.findingType === 'weak' ? t('weak') : finding.findingType === 'reused' ? t('reused') : t('old');
@@ -30,8 +32,15 @@ function finding_html(finding) {
 export async function show_health_dialog() {
   const generation = page.viewGeneration;
   let report;
+  // A report of thousands of findings takes a moment to come: the pointer says so meanwhile.
+  const busy = setTimeout(() => {
+    document.documentElement.style.cursor = 'progress';
+  }, HEALTH_BUSY_AFTER_MS);
   try {
-    report = await invoke_command('security_health_report');
+    report = await invoke_command('security_health_report').finally(() => {
+      clearTimeout(busy);
+      document.documentElement.style.removeProperty('cursor');
+    });
   } catch (error) {
     await show_error(error);
     return;
