@@ -7,10 +7,12 @@
 #   unlock:    Return in the open dialog (a typed path) to the dialog gone, and to the main view of
 #              10,000 entries drawn; the dialog's close beside a bare GTK window's own chooser
 #              driven the same way (bench/gtk_chooser_floor.c), goal <= 1; the main view after the
-#              dialog went away beside the key derivation alone (the vault's Argon2id costs, timed
-#              by bench/argon2_derivation_time.c), goal <= derivation + 150 ms;
-#   health:    click on the security health button to the dialog drawn, and to the first drawing
-#              after the click (a sign of work), goal <= 300 ms / 100 ms;
+#              dialog went away beside the key derivation alone (the vault's Argon2id costs on one
+#              thread, as the unlock computes it, timed by bench/argon2_derivation_time.c), goal
+#              <= derivation + 150 ms;
+#   health:    Return on the security health button to the dialog drawn (its backdrop drawn over
+#              the whole view), and to the first change on the screen after it (a sign of work),
+#              goal <= 300 ms / 100 ms;
 #   search:    each key typed in the search field to the list's repaint, goal <= 50 ms.
 # "Drawn" is read from the screen (bench/screen_paint_probe.c): the Damage extension reports every
 # drawing on the display, and the probe reads the screen after each and notes when its content
@@ -113,6 +115,22 @@ settle() {
   done
   return 1
 }
+# drawn_over SINCE AREA: ms from SINCE to the first drawing of at least AREA pixels in one
+# rectangle after it (a dialog and its backdrop over the whole view), at most 30 s; then the
+# first change of the screen after SINCE, in ms: "DRAWN FIRST".
+drawn_over() {
+  for _ in $(seq 3000); do
+    local t
+    t=$(awk -v s="$1" -v a="$2" '$1 == "damage" && $2 > s && $5 * $6 >= a {printf "%.1f\n", $2 - s; exit}' "$work/probe.log")
+    if [ -n "$t" ]; then
+      sleep 0.1
+      echo "$t $(awk -v s="$1" '$1 == "frame" && $2 > s {printf "%.1f\n", $2 - s; exit}' "$work/probe.log")"
+      return 0
+    fi
+    sleep 0.01
+  done
+  return 1
+}
 # unmap_after SINCE WINDOW: ms from SINCE to the window going away (the window manager hands a
 # window it lets go back to the root, so its unmap is seen there).
 unmap_after() {
@@ -190,9 +208,8 @@ read -r memory iterations lanes < <(head -c 4096 "$vault" | tr -d '\0' | grep -a
 printf '%s\n%s\n' "$password" "$password" | keepassxc-cli db-create -q -p -t 200 "$work/bench.kdbx" >/dev/null 2>&1 ||
   { echo "keepassxc-cli could not create the reference database" >&2; exit 1; }
 
-# Places in the window's inside at its default 1000x700 (the layout of the main view): the
-# security health button low in the sidebar, and the search field.
-health_x=119 health_y=530 search_x=388 search_y=33
+# The search field's place in the window's inside at its default 1000x700.
+search_x=388 search_y=33
 start_kelvora() {
   "$work/kelvora/kelvora" >/dev/null 2>&1 &
   kelvora_pid=$!
@@ -206,7 +223,7 @@ window_left() { # the root x of a window's inside
   xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/ {print $NF}'
 }
 
-f_start=() k_start=() x_start=() k_close=() c_close=() k_unlock=() k_after=() d_time=()
+f_start=() k_start=() x_start=() k_close=() c_close=() k_unlock=() k_after=() d_time=() d_lanes=()
 k_health=() k_sign=() k_keys=()
 # Each key changes the list shown (the newest entries holding the text come first).
 search_keys=(9 8 7 BackSpace BackSpace BackSpace 1 2 BackSpace BackSpace)
@@ -242,19 +259,20 @@ for run in $(seq "$runs"); do
   read -r _ last < <(settle "$sent" "$quiet")
   k_unlock+=("$last")
   k_after+=("$(awk "BEGIN {printf \"%.1f\", $last - ${k_close[-1]}}")")
-  d_time+=("$("$work/derivation" "$memory" "$iterations" "$lanes")")
+  read -r one per_lane < <("$work/derivation" "$memory" "$iterations" "$lanes")
+  d_time+=("$one") d_lanes+=("$per_lane")
 
-  # The pointer comes in from beside the button, so the view sees it move onto it.
-  xdotool mousemove $((left + health_x - 40)) $((top + health_y - 40)) 2>/dev/null
+  # The health button is reached from the search field by the keyboard (back past Lock, About
+  # and Theme), whatever the sidebar's layout, and pressed with Return.
+  xdotool mousemove $((left + search_x)) $((top + search_y)) click 1 2>/dev/null
   sleep 0.2
-  xdotool mousemove $((left + health_x)) $((top + health_y)) 2>/dev/null
-  sleep 0.3
-  settle "$(mark "health$run")" 300 >/dev/null
-  clicked=$(mark "click$run")
-  xdotool mousemove $((left + health_x)) $((top + health_y)) click 1 2>/dev/null
-  read -r first last < <(settle "$clicked" 4000)
+  xdotool key --delay 50 shift+Tab shift+Tab shift+Tab shift+Tab 2>/dev/null
+  settle "$(mark "health$run")" 500 >/dev/null
+  clicked=$(key Return)
+  # The dialog's backdrop draws the whole view again; the list's scrollbars fade later.
+  read -r last first < <(drawn_over "$clicked" 400000)
   k_sign+=("$first") k_health+=("$last")
-  [ -n "$last" ] || import -window root "/tmp/health-missed-$run.png"
+  [ -n "$last" ] || { echo "run $run: the security health dialog was not drawn" >&2; exit 1; }
   key Escape >/dev/null
   settle "$(mark "closed$run")" 500 >/dev/null
 
@@ -299,13 +317,13 @@ med() { printf '%s\n' "$@" | median; }
 p90() { printf '%s\n' "$@" | sort -n | awk '{v[NR]=$1} END {i = int(NR * 0.9 + 0.999); print v[i < 1 ? 1 : i]}'; }
 fs=$(med "${f_start[@]}") ks=$(med "${k_start[@]}") xs=$(med "${x_start[@]}")
 kc=$(med "${k_close[@]}") cc=$(med "${c_close[@]}") ku=$(med "${k_unlock[@]}") ka=$(med "${k_after[@]}")
-dt=$(med "${d_time[@]}") kh=$(med "${k_health[@]}") kg=$(med "${k_sign[@]}")
+dt=$(med "${d_time[@]}") dl=$(med "${d_lanes[@]}") kh=$(med "${k_health[@]}") kg=$(med "${k_sign[@]}")
 km=$(med "${k_keys[@]}") kp=$(p90 "${k_keys[@]}")
 echo "medians over $runs runs, $entries entries, $findings health findings (load average $(cut -d' ' -f1 /proc/loadavg) on $(nproc) CPUs):"
 echo "  start to the drawn unlock screen: Kelvora $ks ms, bare WebKitGTK window $fs ms, ratio $(ratio "$ks" "$fs") (goal <= 1.10); KeePassXC $xs ms"
 echo "  open dialog, Return to gone: Kelvora $kc ms, bare GTK chooser $cc ms, ratio $(ratio "$kc" "$cc") (goal <= 1)"
-echo "  unlock, Return to the drawn main view: $ku ms; after the dialog went away $ka ms, derivation $dt ms, over it $(awk "BEGIN {printf \"%.0f\", $ka - $dt}") ms (goal <= 150)"
-echo "  security health, click to drawn dialog: $kh ms (goal <= 300), first drawing after the click $kg ms (goal <= 100 when longer)"
+echo "  unlock, Return to the drawn main view: $ku ms; after the dialog went away $ka ms, derivation $dt ms (on one thread, as the unlock runs it; $dl ms on a thread per lane), over it $(awk "BEGIN {printf \"%.0f\", $ka - $dt}") ms (goal <= 150)"
+echo "  security health, Return on its button to the drawn dialog: $kh ms (goal <= 300), first change after it $kg ms (goal <= 100 when longer)"
 echo "  search, key to repaint: median $km ms, p90 $kp ms over ${#k_keys[@]} keys (goal <= 50)"
 # The probe's lines, for a look at a run's drawing: KELVORA_BENCH_LOG=FILE.
 [ -z "${KELVORA_BENCH_LOG:-}" ] || cp "$work/probe.log" "$KELVORA_BENCH_LOG"
