@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { BrowserSuite, SECRETS, open_unlocked, sample_vault, settle } from './support/page_helpers.mjs';
+import { BrowserSuite, Relay, SECRETS, open_unlocked, sample_vault, settle } from './support/page_helpers.mjs';
 
 const suite = new BrowserSuite();
 before(() => suite.start());
@@ -48,6 +48,23 @@ async function ax_nodes(page) {
 const named = (nodes, role, name) => nodes.filter((node) => node.role === role && node.name === name);
 
 describe('the focus across redraws', () => {
+  test('a language chosen on the unlock screen keeps it on the language choice', async () => {
+    const relay = new Relay({ fixture: sample_vault().handlers() });
+    const session = await suite.open(relay);
+    const { page } = session;
+    try {
+      await page.focus('#langSelect');
+      await page.keyboard.press('ArrowDown');
+      assert.equal(await page.evaluate(() => document.querySelector('h2').textContent), 'Open Vault');
+      assert.equal(await focused(page), '#langSelect');
+      await page.keyboard.press('ArrowDown');
+      assert.equal(await page.evaluate(() => document.documentElement.lang), 'ru');
+      assert.equal(await focused(page), '#langSelect');
+    } finally {
+      await session.finish();
+    }
+  });
+
   test('after unlocking it is on the search field', async () => {
     const { session, page } = await open_unlocked(suite);
     try {

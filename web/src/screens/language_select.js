@@ -35,9 +35,15 @@ function set_language(code) {
   page.uiLanguage = LANGUAGE_CODES.includes(code) ? code : 'lt';
   write_storage('kelvora_lang', page.uiLanguage);
   mark_document_language();
-  if (page.vaultView !== null) notify_view_changed();
-  // Still locked: the unlock screen is drawn again, in the new language.
-  else notify_locked();
+  if (page.vaultView !== null) {
+    notify_view_changed();
+    return;
+  }
+  // Still locked: the unlock screen is drawn again, in the new language, and the focus stays on
+  // the language choice that was used.
+  const chosenHere = document.activeElement !== null && document.activeElement.id === 'langSelect';
+  notify_locked();
+  if (chosenHere) query_one('#langSelect')?.focus();
 }
 
 export function bind_language_select() {
