@@ -712,7 +712,7 @@ for scale in 1 2; do
         "$(note_detail focus-checkbox): $ringed"
       xdotool key shift 2>/dev/null
     fi
-    wait_output '"note":"done"'
+    wait_output '"note":"done"' || fail "the reach script ran to its end with GDK_DPI_SCALE=$scale" "$(recent_output)"
     collect_reports
     check "GDK_DPI_SCALE=$scale shows the page at $((100 * scale)) %" \
       "$(case "$scale $(note_detail text-size)" in "1 1000x700 "*|"2 500x350 "*) echo 0 ;; *) echo 1 ;; esac)" "$(note_detail text-size)"

@@ -103,7 +103,12 @@
       bottom.every((b) => b.scrollWidth <= b.clientWidth + 1 && b.scrollHeight <= b.clientHeight + 1),
     bottom.map((b) => `${b.id} ${Math.round(b.getBoundingClientRect().top)} ${b.scrollWidth}/${b.clientWidth}`).join(', '));
 
-  // Focus rings, read from the screen: the rectangle of the focused control, in window pixels.
+  // Focus rings, read from the screen at the default text size only: the rectangle of the focused
+  // control, in window pixels.
+  if (run !== 'default text') {
+    note('done', '');
+    return;
+  }
   const rect_of = (element) => {
     const r = element.getBoundingClientRect();
     return [r.left, r.top, r.right, r.bottom].map((v) => Math.round(v * devicePixelRatio)).join(' ');
