@@ -52,35 +52,35 @@ export function name_fields_by_label_text(root) {
   }
 }
 
-// The elements Tab stops at inside `root`, in document order.
-function tab_stops(root) {
-  return [...root.querySelectorAll('button, input, select, textarea, a[href], [tabindex]')].filter(
-    (element) =>
-      !element.disabled &&
-      element.tabIndex >= 0 &&
-      !element.closest('[inert]') &&
-      element.getClientRects().length > 0 &&
-      getComputedStyle(element).visibility !== 'hidden',
+function is_tab_stop(element) {
+  return (
+    !element.disabled &&
+    element.tabIndex >= 0 &&
+    !element.closest('[inert]') &&
+    element.getClientRects().length > 0 &&
+    getComputedStyle(element).visibility !== 'hidden'
   );
 }
 
 // Tab and Shift+Tab go round the controls of the open modal dialog, or of the page when none is
 // open, instead of stopping once where nothing of the page has the focus (the browser's own
-// frame, or the window around the web view).
+// frame, or the window around the web view). Only the first and the last stop are looked for, so
+// a key costs the same in a list of thousands of rows.
 export function keep_tab_in_page(event) {
   if (event.key !== 'Tab' || event.ctrlKey || event.altKey || event.metaKey || event.defaultPrevented) return;
   // Every dialog of the page is shown modally.
   const dialogs = document.querySelectorAll('dialog[open]');
   const root = dialogs.length ? dialogs[dialogs.length - 1] : document.body;
-  const stops = tab_stops(root);
-  if (stops.length === 0) return;
+  const candidates = root.querySelectorAll('button, input, select, textarea, a[href], [tabindex]');
+  let first = null;
+  for (let i = 0; i < candidates.length && first === null; i += 1) if (is_tab_stop(candidates[i])) first = candidates[i];
+  let last = null;
+  for (let i = candidates.length - 1; i >= 0 && last === null; i -= 1) if (is_tab_stop(candidates[i])) last = candidates[i];
+  if (first === null) return;
   const active = document.activeElement;
   const outside = !active || active === document.body || active === root || !root.contains(active);
-  const at = stops.indexOf(active);
-  // A focused element that Tab does not stop at (a row given the focus) goes on as usual.
-  if (at === -1 && !outside) return;
-  if (event.shiftKey ? at === 0 || outside : at === stops.length - 1 || outside) {
+  if (outside || active === (event.shiftKey ? first : last)) {
     event.preventDefault();
-    (event.shiftKey ? stops[stops.length - 1] : stops[0]).focus();
+    (event.shiftKey ? last : first).focus();
   }
 }
