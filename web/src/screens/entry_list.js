@@ -3,7 +3,7 @@
 import { after_next_paint } from '../calls.js';
 
 const collator = new Intl.Collator();
-export const FIRST_ROWS = 30;
+export const FIRST_ROWS = 20;
 export const ROW_SLICE = 100;
 
 function time_of(entry) {
