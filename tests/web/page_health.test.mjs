@@ -100,19 +100,17 @@ describe('security health', () => {
     };
     const { session, page, vault } = await open_unlocked(suite, undefined, { security_health_report: () => many() });
     vaultRef = vault;
-    // Scrolls the list with the mouse wheel to its end until no more findings come, and gives
-    // their titles.
-    const scrolled_titles = async () => {
+    // Scrolls the list with the mouse wheel to its end until the expected number of findings has
+    // come (or a generous limit has passed, so that a list that stops short fails on its titles),
+    // and gives their titles.
+    const scrolled_titles = async (expected) => {
       const box = await page.locator('#healthFindings').boundingBox();
       await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
       const count = () => page.evaluate(() => document.querySelector('#healthFindings').children.length);
-      let last = -1;
-      for (let still = 0; still < 5; ) {
+      const give_up_at = Date.now() + 20000;
+      while ((await count()) < expected && Date.now() < give_up_at) {
         await page.mouse.wheel(0, 20000);
         await new Promise((r) => setTimeout(r, 50));
-        const now = await count();
-        still = now === last ? still + 1 : 0;
-        last = now;
       }
       return page.locator('#healthFindings b').allTextContents();
     };
@@ -120,15 +118,17 @@ describe('security health', () => {
       await page.click('#securityHealthBtn');
       await page.waitForSelector('#healthFindings b');
       const all = Array.from({ length: 300 }, (_, i) => `Finding ${i}`);
-      assert.deepEqual(await scrolled_titles(), all);
+      assert.deepEqual(await scrolled_titles(all.length), all);
       await page.click('[data-health-filter=weak]');
-      assert.deepEqual(await scrolled_titles(), all.filter((_, i) => i % 3 === 0));
+      const weak = all.filter((_, i) => i % 3 === 0);
+      assert.deepEqual(await scrolled_titles(weak.length), weak);
       await page.click('[data-health-filter=reused]');
-      assert.deepEqual(await scrolled_titles(), all.filter((_, i) => i % 3 !== 0));
+      const reused = all.filter((_, i) => i % 3 !== 0);
+      assert.deepEqual(await scrolled_titles(reused.length), reused);
       await page.click('[data-health-filter=old]');
       assert.equal(await page.textContent('#healthFindings .empty'), 'Šio filtro radinių nėra.');
       await page.click('[data-health-filter=all]');
-      assert.deepEqual(await scrolled_titles(), all);
+      assert.deepEqual(await scrolled_titles(all.length), all);
       // The last finding's button opens its entry, as the first one's does.
       await page.locator('#healthFindings [data-health-entry]').last().click();
       await page.waitForSelector('dialog[open] #del');
