@@ -35,21 +35,10 @@ Result<void> merge_import(vault::VaultData& data, std::vector<ImportedEntry> ite
   if (needed > data.entries.capacity()) {
     data.entries.reserve(std::max(needed, data.entries.capacity() + data.entries.capacity() / 2));
   }
-  // Each name is lowered a few rows early, so its slot of a large index is in the cache by the
-  // time it is looked up; its text, wherever the parser's allocations put it, is asked for a
-  // few rows before that.
-  constexpr std::size_t kAhead = vault::CategoryNameIndex::kLookAheadDepth;
-  constexpr std::size_t kTextAhead = kAhead + 2;
-  auto look_ahead = [&](std::size_t i) {
-    if (i + kTextAhead < items.size()) __builtin_prefetch(items[i + kTextAhead].category.data());
-    if (i < items.size() && !items[i].category.empty()) names.look_ahead(items[i].category.view());
-  };
-  for (std::size_t i = 0; i < kAhead; ++i) look_ahead(i);
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    ImportedEntry& item = items[i];
+  for (ImportedEntry& item : items) {
     Uuid category_id;
     if (!item.category.empty()) {
-      if (const auto found = names.look_up_ahead()) {
+      if (const auto found = names.look_up(item.category.view())) {
         category_id = data.categories[*found].id;
       } else {
         if (data.categories.size() >= MAX_VAULT_CATEGORIES) {
@@ -75,7 +64,6 @@ Result<void> merge_import(vault::VaultData& data, std::vector<ImportedEntry> ite
       if (data.categories.empty()) return AppError::message("Seife nėra kategorijų");
       category_id = data.categories.front().id;
     }
-    look_ahead(i + kAhead);
     vault::Entry entry;
     KELVORA_TRY_ASSIGN(entry.id, new_uuid_v4(random));
     entry.title = std::move(item.title);

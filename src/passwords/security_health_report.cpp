@@ -1,7 +1,6 @@
 #include "passwords/security_health_report.h"
 
 #include <algorithm>
-#include <array>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -66,16 +65,10 @@ class PasswordGroups {
     sizes_.reserve(passwords);
   }
 
-  static std::uint64_t hash(std::string_view password) {
-    return std::hash<std::string_view>{}(password);
-  }
-  // Brings the slot a password of this hash probes first toward the processor ahead of add.
-  void prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_], 1); }
-
-  // The group of `password` (`hash` is hash(password)), counting this entry, whose finding texts
-  // hold `text_bytes`, in it.
-  std::uint32_t add(std::string_view password, std::uint64_t hash, std::size_t text_bytes) {
+  // The group of `password`, counting this entry, whose finding texts hold `text_bytes`, in it.
+  std::uint32_t add(std::string_view password, std::size_t text_bytes) {
     constexpr std::uint64_t kHighHalf = 0xFFFFFFFF00000000ULL;
+    const std::uint64_t hash = std::hash<std::string_view>{}(password);
     const std::uint64_t tag = hash & kHighHalf;
     for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
       std::uint64_t& slot = slots_[i];
@@ -174,14 +167,6 @@ ReasonList reasons_of(std::uint8_t bits) {
   return reasons;
 }
 
-// Starts fetching the fields of `entry` that its findings are written from (its id, title and
-// username, category id), without waiting for them.
-void prefetch_finding_fields(const vault::Entry& entry) {
-  __builtin_prefetch(&entry.id);
-  __builtin_prefetch(reinterpret_cast<const char*>(&entry.username + 1) - 1);
-  __builtin_prefetch(&entry.category_id);
-}
-
 }  // namespace
 
 std::int64_t whole_seconds_between(Timestamp then, Timestamp now) {
@@ -237,19 +222,7 @@ void make_security_health_report(const vault::VaultData& data, Timestamp now,
   PasswordGroups groups(data.entries.size());
   PasswordRater rater;
 
-  // The hashes of the next few passwords, their slots fetched while the entries before them are
-  // rated (at 100,000 entries the slots lie far outside the caches).
-  constexpr std::size_t kAhead = 8;
-  std::array<std::uint64_t, kAhead> hashes{};
   const std::size_t entry_count = data.entries.size();
-  const auto hash_ahead = [&](std::size_t i) {
-    if (i >= entry_count || data.entries[i].password.empty()) return;
-    const std::uint64_t hash = PasswordGroups::hash(data.entries[i].password.view());
-    hashes[i % kAhead] = hash;
-    groups.prefetch(hash);
-  };
-  for (std::size_t i = 0; i < kAhead; ++i) hash_ahead(i);
-
   std::uint64_t penalty = 0;
   std::size_t finding_count = 0;
   std::size_t text_bytes = 0;
@@ -259,14 +232,11 @@ void make_security_health_report(const vault::VaultData& data, Timestamp now,
     Rated& r = rated.emplace_back();
     if (entry.password.empty()) {
       r.group = kNoPassword;
-      hash_ahead(i + kAhead);
       continue;
     }
-    const std::uint64_t hash = hashes[i % kAhead];
-    hash_ahead(i + kAhead);
     const std::size_t entry_text_bytes =
         entry.title.size() + entry.username.size() + names.name_of(entry.category_id).size();
-    r.group = groups.add(entry.password.view(), hash, entry_text_bytes);
+    r.group = groups.add(entry.password.view(), entry_text_bytes);
     const PasswordRating rating =
         rater.rate(entry.password.view(), entry.title.view(), entry.username.view());
     r.strength = rating.strength;
@@ -303,7 +273,6 @@ void make_security_health_report(const vault::VaultData& data, Timestamp now,
       }
     }
   }
-  secure_zero(hashes.data(), sizeof hashes);
   groups.release_lookup();
   for (const std::uint32_t size : groups.sizes()) {
     report.entries_with_password += size;
@@ -322,13 +291,9 @@ void make_security_health_report(const vault::VaultData& data, Timestamp now,
   sink.counters(report, finding_count, text_bytes, reason_count);
 
   // Each entry's findings in their order: weak, reused, old. One finding object per entry
-  // carries the entry's fields; each kind sets its own. This pass skips the entries without
-  // findings and does little for the others, so the processor's own prefetching falls behind on
-  // a vault far beyond the caches: the fields it reads are fetched some entries ahead.
-  constexpr std::size_t kFieldsAhead = 16;
+  // carries the entry's fields; each kind sets its own.
   for (std::size_t i = 0; i < entry_count; ++i) {
     rated.read_up_to(i);
-    if (i + kFieldsAhead < entry_count) prefetch_finding_fields(data.entries[i + kFieldsAhead]);
     const Rated& current = rated[i];
     if (current.group == kNoPassword) continue;
     const PasswordStrength strength = current.strength;

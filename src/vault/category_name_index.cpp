@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <functional>
-#include <utility>
 
 #include "core/secure_memory.h"
 #include "core/unicode_text.h"
@@ -62,33 +61,6 @@ std::optional<std::size_t> CategoryNameIndex::look_up(std::string_view name) {
   looked_up_.resize(0);  // zeroes the last one, keeps the room
   append_lower_full(name, looked_up_);
   looked_up_hash_ = hash_of(looked_up_.view());
-  return find_looked_up();
-}
-
-void CategoryNameIndex::look_ahead(std::string_view name) {
-  Ahead& next = ahead_[(ahead_first_ + ahead_count_) & (kLookAheadDepth - 1)];
-  ++ahead_count_;
-  next.lowered.resize(0);
-  append_lower_full(name, next.lowered);
-  next.hash = hash_of(next.lowered.view());
-  __builtin_prefetch(&slots_[next.hash & (slots_.size() - 1)]);
-  // The oldest waiting name's slot was asked for a few names ago: ask for the record it points
-  // to, which a found name is compared with.
-  const Ahead& oldest = ahead_[ahead_first_];
-  const std::uint64_t content = slots_[oldest.hash & (slots_.size() - 1)];
-  if (content != 0) __builtin_prefetch(&names_[(content & kPositionMask) - 1]);
-}
-
-std::optional<std::size_t> CategoryNameIndex::look_up_ahead() {
-  Ahead& oldest = ahead_[ahead_first_];
-  ahead_first_ = (ahead_first_ + 1) & (kLookAheadDepth - 1);
-  --ahead_count_;
-  std::swap(looked_up_, oldest.lowered);  // moves the buffers, copies no text
-  looked_up_hash_ = oldest.hash;
-  return find_looked_up();
-}
-
-std::optional<std::size_t> CategoryNameIndex::find_looked_up() {
   if ((names_.size() + 1) * 2 > slots_.size()) grow_slots(names_.size() + 1);
   looked_up_slot_ = slot_for(looked_up_.view(), looked_up_hash_);
   const std::uint64_t content = slots_[looked_up_slot_];

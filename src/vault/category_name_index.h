@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -37,15 +36,6 @@ class CategoryNameIndex {
   // add_looked_up can record it without lower-casing it again.
   std::optional<std::size_t> look_up(std::string_view name);
 
-  // look_up in two steps, for a caller going through many names: look_ahead lower-cases a
-  // coming name into a buffer of its own and asks for its slot of the table (on a large index a
-  // miss of the caches) while the caller finishes the names before; look_up_ahead is then
-  // look_up of the oldest name looked ahead and not yet looked up, against the index as it is
-  // by then. At most kLookAheadDepth names wait at a time.
-  static constexpr std::size_t kLookAheadDepth = 4;  // a power of two: the ring wraps by a mask
-  void look_ahead(std::string_view name);
-  std::optional<std::size_t> look_up_ahead();
-
   // Records the name of the last look_up, which found nothing, as the category just appended
   // at `index`.
   void add_looked_up(std::size_t index);
@@ -76,8 +66,6 @@ class CategoryNameIndex {
     std::size_t first;         // the first category in vault order with the name
     std::size_t count;         // how many have it (a file written elsewhere may repeat a name)
   };
-  // Finds looked_up_ (hash in looked_up_hash_) and keeps its slot for add_looked_up.
-  std::optional<std::size_t> find_looked_up();
   // The slot where `lowered` is recorded, or the empty slot where it would go.
   std::size_t slot_for(std::string_view lowered, std::uint64_t hash) const;
   void grow_slots(std::size_t names);
@@ -88,14 +76,6 @@ class CategoryNameIndex {
   SecretText looked_up_;            // the last looked-up name, lowered; reused
   std::uint64_t looked_up_hash_ = 0;
   std::size_t looked_up_slot_ = 0;
-  struct Ahead {
-    SecretText lowered;  // reused
-    std::uint64_t hash = 0;
-  };
-  // The names looked ahead and not yet looked up: a ring, oldest at ahead_first_.
-  std::array<Ahead, kLookAheadDepth> ahead_;
-  std::size_t ahead_first_ = 0;
-  std::size_t ahead_count_ = 0;
   std::vector<Name> names_;
   // Empty (0), or one more than a position in names_ in the low half and the high half of the
   // name's hash code in the high one (a vault cannot hold 2^32 categories).

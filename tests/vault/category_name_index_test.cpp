@@ -97,63 +97,6 @@ TEST(CategoryNameIndexTest, LookUpLowersOnceAndRecordsOnlyWhenAsked) {
             0U);
 }
 
-// A name looked ahead is looked up against the index as it is at look_up_ahead: names added
-// and table growth in between count, and the buffers of the two steps do not mix.
-TEST(CategoryNameIndexTest, LookAheadFindsWhatWasAddedMeanwhile) {
-  std::vector<Category> categories;
-  categories.push_back(category(1, "Darbas"));
-  CategoryNameIndex index(categories);
-  index.look_ahead("NAUJAS");
-  EXPECT_EQ(index.look_up("Naujas"), std::nullopt);
-  categories.push_back(category(2, "Naujas"));
-  index.add_looked_up(1);
-  for (int i = 0; i < 100; ++i) {  // grows the table several times
-    categories.push_back(category(static_cast<std::uint8_t>(3 + i), "g" + std::to_string(i)));
-    index.add(categories.size() - 1, categories.back().name.view());
-  }
-  EXPECT_EQ(index.look_up_ahead(), 1U);
-  index.look_ahead("DARBAS");
-  EXPECT_EQ(index.look_up_ahead(), 0U);
-  index.look_ahead("Kita");
-  EXPECT_EQ(index.look_up_ahead(), std::nullopt);
-  index.look_ahead("G7");  // prepared while the miss of "Kita" waits to be recorded
-  categories.push_back(category(200, "Kita"));
-  index.add_looked_up(categories.size() - 1);
-  EXPECT_EQ(index.look_up_ahead(), 9U);
-  EXPECT_EQ(index.find_lowered("kita"), categories.size() - 1);
-  EXPECT_EQ(index.find_lowered("g7"), 9U);
-}
-
-// Several names looked ahead wait their turn: each is looked up oldest first, against the
-// index as it is then, also when a name still waiting was recorded from an earlier one.
-TEST(CategoryNameIndexTest, NamesLookedAheadAreLookedUpInTheirOrder) {
-  static_assert(CategoryNameIndex::kLookAheadDepth >= 3);
-  std::vector<Category> categories;
-  categories.push_back(category(1, "Darbas"));
-  CategoryNameIndex index(categories);
-  index.look_ahead("Naujas");
-  index.look_ahead("DARBAS");
-  index.look_ahead("NAUJAS");
-  EXPECT_EQ(index.look_up_ahead(), std::nullopt);
-  categories.push_back(category(2, "Naujas"));
-  index.add_looked_up(1);
-  index.look_ahead("Kita");  // queued behind the two still waiting
-  EXPECT_EQ(index.look_up_ahead(), 0U);
-  EXPECT_EQ(index.look_up_ahead(), 1U);
-  EXPECT_EQ(index.look_up_ahead(), std::nullopt);
-  categories.push_back(category(3, "Kita"));
-  index.add_looked_up(2);
-  for (int round = 0; round < 10; ++round) {  // the ring wraps many times
-    for (std::size_t k = 0; k < CategoryNameIndex::kLookAheadDepth; ++k) {
-      index.look_ahead(k % 3 == 0 ? "kita" : k % 3 == 1 ? "naujas" : "Darbas");
-    }
-    for (std::size_t k = 0; k < CategoryNameIndex::kLookAheadDepth; ++k) {
-      EXPECT_EQ(index.look_up_ahead(), k % 3 == 0 ? 2U : k % 3 == 1 ? 1U : 0U) << round << k;
-    }
-  }
-  EXPECT_EQ(index.find_lowered("kita"), 2U);
-}
-
 TEST(CategoryNameIndexTest, ThousandsOfNamesOfEverySizeStayFoundWhileTheIndexGrows) {
   // No room reserved: the table grows many times and the texts fill several pieces, one of
   // them a name longer than a piece; every name must still be found at its first position.
@@ -188,9 +131,6 @@ TEST(CategoryNameIndexTest, LoweredNamesLeaveNoCopyInFreedMemory) {
     // Looked up, then replaced by the next look-up; and recorded through a grown table.
     EXPECT_EQ(index.look_up("Slapta-Grupe-5c81d0 \xC4\x84"), std::nullopt);
     EXPECT_EQ(index.look_up("SLAPTA-GRUPE-5C81D0"), 0U);
-    index.look_ahead("Slapta-grupe-5c81d0");
-    EXPECT_EQ(index.look_up_ahead(), 0U);
-    index.look_ahead("slapta-GRUPE-5c81d0");
     for (int i = 0; i < 200; ++i) index.add(1, "SLAPTA-GRUPE-5C81D0 " + std::to_string(i));
   }
   EXPECT_EQ(probe.hits(), 0U);
