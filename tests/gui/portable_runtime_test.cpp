@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/unicode_text.h"
 #include "test_paths.h"
 
 namespace kelvora::shell {

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "config/app_config.h"
+#include "core/unicode_text.h"
 
 namespace kelvora::shell {
 namespace {
@@ -21,44 +22,6 @@ std::string join(const std::string& dir, std::string_view name) {
   if (out.empty() || out.back() != '/') out.push_back('/');
   out.append(name);
   return out;
-}
-
-// Length of the valid UTF-8 sequence at `at`, or 0 when it is invalid.
-std::size_t utf8_sequence_length(std::string_view s, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char lead = byte(at);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char lo = 0x80;
-  unsigned char hi = 0xbf;
-  if (lead >= 0xc2 && lead <= 0xdf) {
-    length = 2;
-  } else if (lead >= 0xe0 && lead <= 0xef) {
-    length = 3;
-    if (lead == 0xe0) lo = 0xa0;
-    if (lead == 0xed) hi = 0x9f;
-  } else if (lead >= 0xf0 && lead <= 0xf4) {
-    length = 4;
-    if (lead == 0xf0) lo = 0x90;
-    if (lead == 0xf4) hi = 0x8f;
-  } else {
-    return 0;
-  }
-  if (at + length > s.size()) return 0;
-  if (byte(at + 1) < lo || byte(at + 1) > hi) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(at + i) < 0x80 || byte(at + i) > 0xbf) return 0;
-  }
-  return length;
-}
-
-bool is_valid_utf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const std::size_t n = utf8_sequence_length(s, i);
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
 }
 
 class PosixDirectoryListing final : public DirectoryListing {
@@ -96,22 +59,6 @@ class PosixDirectoryListing final : public DirectoryListing {
 };
 
 }  // namespace
-
-std::string display_path(const std::string& path) {
-  std::string out;
-  out.reserve(path.size());
-  for (std::size_t i = 0; i < path.size();) {
-    const std::size_t n = utf8_sequence_length(path, i);
-    if (n == 0) {
-      out.append("\xEF\xBF\xBD");
-      ++i;
-    } else {
-      out.append(path, i, n);
-      i += n;
-    }
-  }
-  return out;
-}
 
 Result<std::unique_ptr<DirectoryListing>> open_directory_listing(const std::string& dir) {
   DIR* handle = opendir(dir.c_str());

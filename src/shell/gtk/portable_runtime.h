@@ -42,7 +42,4 @@ Result<void> verify_portable_runtime(const std::string& dir);
 // Whether the listing holds a non-empty regular entry whose extension is exactly "pak".
 bool has_locale_pak(DirectoryListing& listing);
 
-// A path as shown in messages: its bytes as UTF-8, invalid sequences replaced by U+FFFD.
-std::string display_path(const std::string& path);
-
 }  // namespace kelvora::shell
