@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/json/tree.h"
+#include "core/json/writer.h"
 #include "shell/gtk/application.h"
 #include "shell/gtk/gtk_dialog_service.h"
 #include "shell/gtk/guarded.h"
@@ -53,6 +54,32 @@ TEST(BridgeEnvelopeTest, ErrorIsOneJsonString) {
     ASSERT_TRUE(parsed.ok()) << error_envelope(text).view();
     EXPECT_EQ(parsed->find("error")->as_string().view(), text);
   }
+}
+
+TEST(BridgeEnvelopeTest, AsciiFormReadsBackAsTheSameText) {
+  struct Case {
+    std::string text;
+    std::string_view ascii;
+  };
+  const std::vector<Case> cases = {
+      {"Paskyra", R"(["Paskyra"])"},     {"svetainėje", R"(["svetain\u0117je"])"},
+      {"€ ž", R"(["\u20ac \u017e"])"},   {"\U0001F511 raktas", R"(["\ud83d\udd11 raktas"])"},
+      {"a\"b\\c\n", R"(["a\"b\\c\n"])"},
+  };
+  for (const Case& c : cases) {
+    json::Writer writer;
+    writer.begin_array();
+    writer.string(c.text);
+    writer.end_array();
+    const SecretText written = writer.take();
+    const SecretText ascii = ascii_json(written.view());
+    EXPECT_EQ(ascii.view(), c.ascii) << c.text;
+    const auto parsed = json::parse_value(ascii.view());
+    ASSERT_TRUE(parsed.ok()) << ascii.view();
+    EXPECT_EQ(parsed->as_array().at(0).as_string().view(), c.text);
+  }
+  // A byte that begins no UTF-8 sequence is kept, so the text stays as ill-formed as it was.
+  EXPECT_EQ(ascii_json("[\"\xff\xc4\"]").view(), "[\"\xff\xc4\"]");
 }
 
 TEST(GuardedCallbackTest, AThrowStopsAtTheBoundaryAndTheFallbackIsAnswered) {

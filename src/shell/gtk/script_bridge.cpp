@@ -5,6 +5,7 @@
 
 #include "core/json/writer.h"
 #include "core/secure_memory.h"
+#include "core/unicode_text.h"
 #include "core/url/url.h"
 #include "shell/dispatcher.h"
 #include "shell/gtk/bridge_shim.h"
@@ -57,14 +58,19 @@ class WebKitReplySink final : public ReplySink {
   void reject(std::string error_text) override { send(error_envelope(error_text)); }
 
  private:
+  // The envelope crosses in its ASCII form: JavaScriptCore keeps an ASCII string in one byte a
+  // character, where any other character turns the whole string, and each copy WebKit makes of it
+  // on the way to the page, into two bytes a character.
   void send(SecretText envelope) {
-    envelope.push_back('\0');
-    auto shared = std::make_shared<SecretText>(std::move(envelope));
+    auto shared = std::make_shared<SecretText>(ascii_json(envelope.view()));
+    envelope.wipe();
     WebKitScriptMessageReply* reply = reply_;
     JSCContext* context = context_;
     // Posted before the destructor's release, so it runs first (same priority, FIFO).
     run_on_ui([reply, context, shared, on_answered = on_answered_] {
-      JSCValue* value = jsc_value_new_string(context, shared->data());
+      GBytes* bytes = g_bytes_new_static(shared->data(), shared->size());
+      JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
+      g_bytes_unref(bytes);
       webkit_script_message_reply_return_value(reply, value);
       g_object_unref(value);
       shared->wipe();
@@ -81,8 +87,8 @@ class WebKitReplySink final : public ReplySink {
 
 SecretText ok_envelope(SecretText reply_json) {
   // Wrapped where the dispatcher wrote it: the reply moves up by the envelope's head within its
-  // own buffer, which grows only when it has no room left for the head, the brace and the NUL
-  // the sink ends it with.
+  // own buffer, which grows only when it has no room left for the head, the brace and a NUL
+  // after them.
   constexpr std::string_view kHead = R"({"ok":true,"value":)";
   const std::size_t size = reply_json.size();
   const std::size_t wrapped = kHead.size() + size + 1;
@@ -93,6 +99,49 @@ SecretText ok_envelope(SecretText reply_json) {
   std::memcpy(data, kHead.data(), kHead.size());
   data[wrapped - 1] = '}';
   return reply_json;
+}
+
+SecretText ascii_json(std::string_view json) {
+  // Outside its strings JSON text is ASCII, and inside them a character may always be written
+  // as its \u escape (a pair of them above U+FFFF): the text reads back as the same values.
+  // A byte that begins no UTF-8 sequence stays as it is, so such a text fails in the page as it
+  // would have unchanged.
+  std::size_t size = 0;
+  const auto sequence_at = [&json](std::size_t i) -> std::size_t {
+    return static_cast<unsigned char>(json[i]) < 0x80 ? 1 : utf8_sequence_length(json, i);
+  };
+  for (std::size_t i = 0; i < json.size();) {
+    const std::size_t length = sequence_at(i);
+    size += length <= 1 ? 1 : length == 4 ? 12 : 6;
+    i += length == 0 ? 1 : length;
+  }
+  SecretText ascii;
+  ascii.resize_for_overwrite(size);
+  char* out = ascii.data();
+  const auto escape = [&out](unsigned unit) {
+    constexpr std::string_view kDigits = "0123456789abcdef";
+    *out++ = '\\';
+    *out++ = 'u';
+    for (int shift = 12; shift >= 0; shift -= 4) *out++ = kDigits[(unit >> shift) & 0xF];
+  };
+  for (std::size_t i = 0; i < json.size();) {
+    const std::size_t length = sequence_at(i);
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(json[i + k]); };
+    if (length <= 1) {
+      *out++ = json[i];
+    } else {
+      unsigned code = byte(0) & (0x7Fu >> length);
+      for (std::size_t k = 1; k < length; ++k) code = (code << 6) | (byte(k) & 0x3Fu);
+      if (code > 0xFFFF) {
+        escape(0xD800 + ((code - 0x10000) >> 10));
+        escape(0xDC00 + ((code - 0x10000) & 0x3FF));
+      } else {
+        escape(code);
+      }
+    }
+    i += length == 0 ? 1 : length;
+  }
+  return ascii;
 }
 
 SecretText error_envelope(std::string_view error_text) {

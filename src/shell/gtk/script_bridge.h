@@ -49,5 +49,8 @@ std::string page_origin(const char* uri);
 // ok_envelope takes the reply and wraps it within its own buffer.
 SecretText ok_envelope(SecretText reply_json);
 SecretText error_envelope(std::string_view error_text);
+// The same JSON text in ASCII: every other character written as its \u escape; a byte that
+// begins no well-formed UTF-8 sequence is kept as it is.
+SecretText ascii_json(std::string_view json);
 
 }  // namespace kelvora::shell
