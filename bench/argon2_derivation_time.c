@@ -22,10 +22,17 @@ int main(int argc, char** argv) {
     uint8_t key[32];
     struct timespec a, b;
     clock_gettime(CLOCK_MONOTONIC, &a);
-    argon2_context context = {
-        .out = key, .outlen = sizeof key, .pwd = (uint8_t*)password, .pwdlen = sizeof password - 1,
-        .salt = salt, .saltlen = sizeof salt, .t_cost = iterations, .m_cost = memory,
-        .lanes = lanes, .threads = threads, .version = ARGON2_VERSION_13};
+    argon2_context context = {.out = key,
+                              .outlen = sizeof key,
+                              .pwd = (uint8_t*)password,
+                              .pwdlen = sizeof password - 1,
+                              .salt = salt,
+                              .saltlen = sizeof salt,
+                              .t_cost = iterations,
+                              .m_cost = memory,
+                              .lanes = lanes,
+                              .threads = threads,
+                              .version = ARGON2_VERSION_13};
     const int status = argon2id_ctx(&context);
     clock_gettime(CLOCK_MONOTONIC, &b);
     if (status != ARGON2_OK) {

@@ -19,17 +19,17 @@
  * Drawing is read from the Damage extension on the root window, which reports what any window
  * draws on the screen; a rectangle of under 400 pixels (a caret's blink) is left out. */
 #include <X11/Xlib.h>
-#include <X11/keysym.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
+#include <X11/keysym.h>
 #include <poll.h>
 #include <stdint.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -87,15 +87,15 @@ int main(void) {
   XWindowAttributes attributes;
   XGetWindowAttributes(display, root, &attributes);
   XShmSegmentInfo segment;
-  XImage* image = XShmCreateImage(display, attributes.visual, (unsigned)attributes.depth, ZPixmap,
-                                  NULL, &segment, (unsigned)attributes.width,
-                                  (unsigned)attributes.height);
+  XImage* image =
+      XShmCreateImage(display, attributes.visual, (unsigned)attributes.depth, ZPixmap, NULL,
+                      &segment, (unsigned)attributes.width, (unsigned)attributes.height);
   if (image == NULL) {
     fprintf(stderr, "no shared-memory image\n");
     return 1;
   }
-  segment.shmid = shmget(IPC_PRIVATE, (size_t)image->bytes_per_line * (size_t)image->height,
-                         IPC_CREAT | 0600);
+  segment.shmid =
+      shmget(IPC_PRIVATE, (size_t)image->bytes_per_line * (size_t)image->height, IPC_CREAT | 0600);
   segment.shmaddr = image->data = shmat(segment.shmid, NULL, 0);
   segment.readOnly = False;
   if (segment.shmid < 0 || image->data == (char*)-1 || !XShmAttach(display, &segment)) {

@@ -54,15 +54,6 @@ wait_line() {
   done
   return 1
 }
-find_window() { # find_window PATTERN
-  for _ in $(seq 3000); do
-    local w
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
-    if [ -n "$w" ]; then echo "$w"; return 0; fi
-    sleep 0.02
-  done
-  return 1
-}
 median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 
 # The floor: a minimal GtkWindow + WebKitWebView with a tiny in-memory page (bench/webkit_window_floor.c),

@@ -142,15 +142,6 @@ unmap_after() {
   done
   return 1
 }
-find_window() { # find_window PATTERN
-  for _ in $(seq 3000); do
-    local w
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
-    if [ -n "$w" ]; then echo "$w"; return 0; fi
-    sleep 0.02
-  done
-  return 1
-}
 # click_at WINDOW X Y: a click at a point of the window's inside.
 click_at() {
   xdotool mousemove --window "$1" "$2" "$3" click 1 2>/dev/null

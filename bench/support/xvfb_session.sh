@@ -35,3 +35,14 @@ use_private_home() {
     XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/runtime
   export GTK_USE_PORTAL=0 NO_AT_BRIDGE=1 GDK_BACKEND=x11 DBUS_SESSION_BUS_ADDRESS=disabled:
 }
+
+# Prints the id of the first visible window whose name matches PATTERN, waiting up to a minute.
+find_window() { # find_window PATTERN
+  for _ in $(seq 3000); do
+    local w
+    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+    if [ -n "$w" ]; then echo "$w"; return 0; fi
+    sleep 0.02
+  done
+  return 1
+}

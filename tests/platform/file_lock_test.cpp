@@ -9,6 +9,7 @@
 
 #include <cerrno>
 
+#include "child_process.h"
 #include "test_paths.h"
 
 namespace kelvora::platform {
@@ -21,16 +22,6 @@ int open_and_lock(const std::string& path, int& fd) {
   const int error = lock_whole_file(fd);
   if (error != 0) unlock_and_close(fd);
   return error;
-}
-
-// Runs `body` in a child process and returns its exit status (or -1).
-template <class Body>
-int in_child(Body body) {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(body());
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
 }
 
 bool is_busy(int error) {

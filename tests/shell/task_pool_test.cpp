@@ -1,10 +1,6 @@
 #include "shell/task_pool.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -15,6 +11,8 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+
+#include "child_process.h"
 
 namespace kelvora::shell {
 namespace {
@@ -30,33 +28,20 @@ TEST(TaskPoolTest, DefaultsToOneWorkerPerLogicalProcessor) {
 // Where the system refuses every new thread (RLIMIT_NPROC reached; not enforced for root, so a
 // root test runs the child as nobody), a submit fails with a text in the program's language.
 TEST(TaskPoolTest, NoThreadAllowedFailsTheSubmitWithItsOwnText) {
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const struct rlimit one { 1, 1 };
-    if (::setrlimit(RLIMIT_NPROC, &one) != 0) ::_exit(4);
-    if (::geteuid() == 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-      ::_exit(4);
-    }
-    try {
-      std::thread([] {}).join();
-      ::_exit(3);  // the limit does not hold here
-    } catch (const std::system_error&) {
-    }
+  const int status = in_child([] {
+    const ThreadLimit limit = refuse_new_threads();
+    if (limit != ThreadLimit::holds) return limit == ThreadLimit::not_set ? 4 : 3;
     TaskPool pool(2);
     const Result<void> submitted = pool.submit([] {});
-    ::_exit(!submitted.ok() &&
-                    error_text(submitted.error()) ==
-                        "Sistema neleido paleisti gijos komandai vykdyti; uždarykite kitas "
-                        "programas ir pakartokite"
-                ? 0
-                : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: threads still start, 4: the limit could not be set";
+    return !submitted.ok() &&
+                   error_text(submitted.error()) ==
+                       "Sistema neleido paleisti gijos komandai vykdyti; uždarykite kitas "
+                       "programas ir pakartokite"
+               ? 0
+               : 1;
+  });
+  EXPECT_EQ(status, 0) << "3: threads still start, 4: the limit could not be set, -1: the child "
+                          "crashed";
 }
 
 TEST(TaskPoolTest, RunsTasksConcurrentlyOnItsWorkers) {

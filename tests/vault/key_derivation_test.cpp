@@ -14,6 +14,7 @@
 #include <system_error>
 #include <thread>
 
+#include "child_process.h"
 #include "core/sanitizer_build.h"
 #include "test_paths.h"
 #include "test_vector_json.h"
@@ -226,16 +227,6 @@ TEST(KeyDerivationFailure, ReportsTheLibraryTextAndLeavesNoKey) {
   EXPECT_EQ(error_text(key.error()), argon2_error_message(ARGON2_TIME_TOO_SMALL));
 }
 
-// Runs `body` in a forked child and returns its exit status (-1 when it did not exit).
-template <class Body>
-int in_child(Body body) {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(body());
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
 // Where the system refuses every new thread (RLIMIT_NPROC reached; not enforced for root, so a
 // root test runs the child as nobody), a derivation over four lanes still gives the same key.
 TEST(KeyDerivationLimits, NoThreadAllowedStillDerivesTheSameKey) {
@@ -243,17 +234,8 @@ TEST(KeyDerivationLimits, NoThreadAllowedStillDerivesTheSameKey) {
   auto expected = derive_vault_key(SecretText("ZQXPW limits"), std::nullopt, false, four_lanes);
   ASSERT_TRUE(expected.ok()) << error_text(expected.error());
   const int status = in_child([&] {
-    const struct rlimit one { 1, 1 };
-    if (::setrlimit(RLIMIT_NPROC, &one) != 0) return 4;
-    if (::geteuid() == 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-      return 4;
-    }
-    try {
-      std::thread([] {}).join();
-      return 3;  // the limit does not hold here
-    } catch (const std::system_error&) {
-    }
+    const ThreadLimit limit = refuse_new_threads();
+    if (limit != ThreadLimit::holds) return limit == ThreadLimit::not_set ? 4 : 3;
     auto key = derive_vault_key(SecretText("ZQXPW limits"), std::nullopt, false, four_lanes);
     if (!key.ok()) return 1;
     return key->equals(*expected) ? 0 : 2;
