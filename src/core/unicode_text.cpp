@@ -15,9 +15,21 @@ bool is_continuation(unsigned char byte) {
   return (byte & 0xC0) == 0x80;
 }
 
-// Decodes the code point at `pos` of well-formed text and moves `pos` past it; an ill-formed
-// byte reads as U+FFFD and is passed one byte at a time.
-char32_t decode_at(std::string_view text, std::size_t& pos) {
+// Appends ICU's output straight into a secret buffer, so no other copy of the text is made.
+class SecretTextSink final : public icu::ByteSink {
+ public:
+  explicit SecretTextSink(SecretText& out) : out_(out) {}
+  void Append(const char* bytes, int32_t n) override {
+    if (n > 0) out_.append(bytes, static_cast<std::size_t>(n));
+  }
+
+ private:
+  SecretText& out_;
+};
+
+}  // namespace
+
+char32_t decode_utf8_at(std::string_view text, std::size_t& pos) {
   const auto lead = static_cast<unsigned char>(text[pos]);
   std::size_t length = 1;
   char32_t c = kReplacement;
@@ -51,20 +63,6 @@ char32_t decode_at(std::string_view text, std::size_t& pos) {
   pos += length;
   return c;
 }
-
-// Appends ICU's output straight into a secret buffer, so no other copy of the text is made.
-class SecretTextSink final : public icu::ByteSink {
- public:
-  explicit SecretTextSink(SecretText& out) : out_(out) {}
-  void Append(const char* bytes, int32_t n) override {
-    if (n > 0) out_.append(bytes, static_cast<std::size_t>(n));
-  }
-
- private:
-  SecretText& out_;
-};
-
-}  // namespace
 
 std::size_t utf8_sequence_length(std::string_view text, std::size_t i) {
   const std::size_t left = text.size() - i;
@@ -135,7 +133,7 @@ std::string_view trim_white_space(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
     std::size_t next = begin;
-    if (!is_white_space(decode_at(text, next))) break;
+    if (!is_white_space(decode_utf8_at(text, next))) break;
     begin = next;
   }
   std::size_t end = text.size();
@@ -143,7 +141,7 @@ std::string_view trim_white_space(std::string_view text) {
     std::size_t start = end - 1;
     while (start > begin && is_continuation(static_cast<unsigned char>(text[start]))) --start;
     std::size_t next = start;
-    const char32_t c = decode_at(text, next);
+    const char32_t c = decode_utf8_at(text, next);
     if (next != end || !is_white_space(c)) break;
     end = start;
   }

@@ -12,6 +12,10 @@ namespace kelvora {
 // is none there: shortest forms only, no surrogates, nothing above U+10FFFF.
 std::size_t utf8_sequence_length(std::string_view text, std::size_t i);
 
+// The code point at `pos` of well-formed text, moving `pos` past it; an ill-formed byte reads as
+// U+FFFD and is passed one byte at a time.
+char32_t decode_utf8_at(std::string_view text, std::size_t& pos);
+
 // Well-formed UTF-8 throughout (see utf8_sequence_length).
 bool is_valid_utf8(std::string_view text);
 

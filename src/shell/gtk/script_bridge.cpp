@@ -125,21 +125,17 @@ SecretText ascii_json(std::string_view json) {
     for (int shift = 12; shift >= 0; shift -= 4) *out++ = kDigits[(unit >> shift) & 0xF];
   };
   for (std::size_t i = 0; i < json.size();) {
-    const std::size_t length = sequence_at(i);
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(json[i + k]); };
-    if (length <= 1) {
-      *out++ = json[i];
-    } else {
-      unsigned code = byte(0) & (0x7Fu >> length);
-      for (std::size_t k = 1; k < length; ++k) code = (code << 6) | (byte(k) & 0x3Fu);
-      if (code > 0xFFFF) {
-        escape(0xD800 + ((code - 0x10000) >> 10));
-        escape(0xDC00 + ((code - 0x10000) & 0x3FF));
-      } else {
-        escape(code);
-      }
+    if (sequence_at(i) <= 1) {
+      *out++ = json[i++];
+      continue;
     }
-    i += length == 0 ? 1 : length;
+    const char32_t code = decode_utf8_at(json, i);
+    if (code > 0xFFFF) {
+      escape(0xD800 + ((code - 0x10000) >> 10));
+      escape(0xDC00 + ((code - 0x10000) & 0x3FF));
+    } else {
+      escape(code);
+    }
   }
   return ascii;
 }
