@@ -24,9 +24,7 @@ constexpr std::uint64_t kPenaltyReused = 25;
 constexpr std::int64_t kSecondsPerDay = 86400;
 
 // Ordinary heap memory that is zeroed before it goes back, for working data that tells about the
-// passwords without holding them: a report's arrays come back from the heap already touched,
-// where the secret arena would map them afresh each time (the arena keeps only the few largest
-// released blocks, a save's buffers).
+// passwords without holding them, so it need not be locked away as the passwords are.
 template <class T>
 struct HeapWipingAllocator {
   using value_type = T;
@@ -91,15 +89,6 @@ class PasswordGroups {
     }
   }
 
-  // Wipes and gives back what only add needs (the slots and each group's first password) as soon
-  // as the adding is done, while much of it is still in the caches (after the findings are
-  // written it would have to come back from memory only to be zeroed); the sizes stay.
-  void release_lookup() noexcept {
-    decltype(slots_)().swap(slots_);
-    decltype(first_)().swap(first_);
-    mask_ = 0;
-  }
-
   std::uint32_t size_of(std::uint32_t group) const { return sizes_[group]; }
   std::span<const std::uint32_t> sizes() const { return sizes_; }
   // The finding text bytes of every entry in a group of two or more.
@@ -115,40 +104,6 @@ class PasswordGroups {
   std::vector<std::uint32_t, HeapWipingAllocator<std::uint32_t>> sizes_;
   std::size_t mask_ = 0;
   std::size_t reused_text_bytes_ = 0;
-};
-
-// A report's per-entry records, which tell about the passwords (their ratings' reasons): written
-// once in entry order up to a fixed count (never grown, so no copy is left behind), then read
-// once in that order. They are zeroed a part at a time just behind that reading, while their
-// lines are still in the caches, instead of all at the end after the reply has pushed them out;
-// whatever the reading has not passed is zeroed when they go.
-template <class T>
-class ZeroedBehindReading {
- public:
-  explicit ZeroedBehindReading(std::size_t count) { items_.reserve(count); }
-  ~ZeroedBehindReading() {
-    secure_zero(items_.data() + zeroed_, (items_.capacity() - zeroed_) * sizeof(T));
-  }
-  ZeroedBehindReading(const ZeroedBehindReading&) = delete;
-  ZeroedBehindReading& operator=(const ZeroedBehindReading&) = delete;
-
-  T& emplace_back() {
-    if (items_.size() == items_.capacity()) throw std::length_error("records");
-    return items_.emplace_back();
-  }
-  const T& operator[](std::size_t i) const { return items_[i]; }
-
-  // The reading is done with every record before `end`.
-  void read_up_to(std::size_t end) noexcept {
-    constexpr std::size_t kPart = 4096 / sizeof(T);
-    if (end < zeroed_ + kPart) return;
-    secure_zero(items_.data() + zeroed_, (end - zeroed_) * sizeof(T));
-    zeroed_ = end;
-  }
-
- private:
-  std::vector<T> items_;
-  std::size_t zeroed_ = 0;  // records before this are zero
 };
 
 // A rating's reasons as one bit each. Each reason is listed at most once and in the order the
@@ -218,7 +173,10 @@ void make_security_health_report(const vault::VaultData& data, Timestamp now,
     std::uint8_t reasons;  // reason_bits of the rating's reasons
     bool old;
   };
-  ZeroedBehindReading<Rated> rated(data.entries.size());
+  // Written once in entry order, reserved for every entry so it never grows (no copy is left
+  // behind), and zeroed when it goes: the ratings' reasons tell about the passwords.
+  std::vector<Rated, HeapWipingAllocator<Rated>> rated;
+  rated.reserve(data.entries.size());
   PasswordGroups groups(data.entries.size());
   PasswordRater rater;
 
@@ -273,7 +231,6 @@ void make_security_health_report(const vault::VaultData& data, Timestamp now,
       }
     }
   }
-  groups.release_lookup();
   for (const std::uint32_t size : groups.sizes()) {
     report.entries_with_password += size;
     if (size >= 2) {
@@ -293,7 +250,6 @@ void make_security_health_report(const vault::VaultData& data, Timestamp now,
   // Each entry's findings in their order: weak, reused, old. One finding object per entry
   // carries the entry's fields; each kind sets its own.
   for (std::size_t i = 0; i < entry_count; ++i) {
-    rated.read_up_to(i);
     const Rated& current = rated[i];
     if (current.group == kNoPassword) continue;
     const PasswordStrength strength = current.strength;
