@@ -8,8 +8,8 @@
 #              10,000 entries drawn; the dialog's close beside a bare GTK window's own chooser
 #              driven the same way (bench/gtk_chooser_floor.c), goal <= 1; the main view after the
 #              dialog went away beside the key derivation alone (the vault's Argon2id costs on one
-#              thread, as the unlock computes it, timed by bench/argon2_derivation_time.c), goal
-#              <= derivation + 150 ms;
+#              thread, its working memory mapped as the unlock maps it, timed by
+#              bench/argon2_derivation_time.c), goal <= derivation + 150 ms;
 #   health:    Return on the security health button to the dialog drawn (its backdrop drawn over
 #              the whole view), and to the first change on the screen after it (a sign of work),
 #              goal <= 300 ms / 100 ms;
@@ -214,7 +214,7 @@ window_left() { # the root x of a window's inside
   xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/ {print $NF}'
 }
 
-f_start=() k_start=() x_start=() k_close=() c_close=() k_unlock=() k_after=() d_time=() d_lanes=()
+f_start=() k_start=() x_start=() k_close=() c_close=() k_unlock=() k_after=() d_time=() d_lanes=() d_library=()
 k_health=() k_sign=() k_keys=()
 # Each key changes the list shown (the newest entries holding the text come first).
 search_keys=(9 8 7 BackSpace BackSpace BackSpace 1 2 BackSpace BackSpace)
@@ -250,8 +250,8 @@ for run in $(seq "$runs"); do
   read -r _ last < <(settle "$sent" "$quiet")
   k_unlock+=("$last")
   k_after+=("$(awk "BEGIN {printf \"%.1f\", $last - ${k_close[-1]}}")")
-  read -r one per_lane < <("$work/derivation" "$memory" "$iterations" "$lanes")
-  d_time+=("$one") d_lanes+=("$per_lane")
+  read -r one per_lane library < <("$work/derivation" "$memory" "$iterations" "$lanes")
+  d_time+=("$one") d_lanes+=("$per_lane") d_library+=("$library")
 
   # The health button is reached from the search field by the keyboard (back past Lock, About
   # and Theme), whatever the sidebar's layout, and pressed with Return.
@@ -308,12 +308,12 @@ med() { printf '%s\n' "$@" | median; }
 p90() { printf '%s\n' "$@" | sort -n | awk '{v[NR]=$1} END {i = int(NR * 0.9 + 0.999); print v[i < 1 ? 1 : i]}'; }
 fs=$(med "${f_start[@]}") ks=$(med "${k_start[@]}") xs=$(med "${x_start[@]}")
 kc=$(med "${k_close[@]}") cc=$(med "${c_close[@]}") ku=$(med "${k_unlock[@]}") ka=$(med "${k_after[@]}")
-dt=$(med "${d_time[@]}") dl=$(med "${d_lanes[@]}") kh=$(med "${k_health[@]}") kg=$(med "${k_sign[@]}")
+dt=$(med "${d_time[@]}") dl=$(med "${d_lanes[@]}") dm=$(med "${d_library[@]}") kh=$(med "${k_health[@]}") kg=$(med "${k_sign[@]}")
 km=$(med "${k_keys[@]}") kp=$(p90 "${k_keys[@]}")
 echo "medians over $runs runs, $entries entries, $findings health findings (load average $(cut -d' ' -f1 /proc/loadavg) on $(nproc) CPUs):"
 echo "  start to the drawn unlock screen: Kelvora $ks ms, bare WebKitGTK window $fs ms, ratio $(ratio "$ks" "$fs") (goal <= 1.10); KeePassXC $xs ms"
 echo "  open dialog, Return to gone: Kelvora $kc ms, bare GTK chooser $cc ms, ratio $(ratio "$kc" "$cc") (goal <= 1)"
-echo "  unlock, Return to the drawn main view: $ku ms; after the dialog went away $ka ms, derivation $dt ms (on one thread, as the unlock runs it; $dl ms on a thread per lane), over it $(awk "BEGIN {printf \"%.0f\", $ka - $dt}") ms (goal <= 150)"
+echo "  unlock, Return to the drawn main view: $ku ms; after the dialog went away $ka ms, derivation $dt ms (on one thread in huge pages, as the unlock runs it; $dl ms on a thread per lane, $dm ms on one thread with libargon2's own malloc), over it $(awk "BEGIN {printf \"%.0f\", $ka - $dt}") ms (goal <= 150)"
 echo "  security health, Return on its button to the drawn dialog: $kh ms (goal <= 300), first change after it $kg ms (goal <= 100 when longer)"
 echo "  search, key to repaint: median $km ms, p90 $kp ms over ${#k_keys[@]} keys (goal <= 50)"
 # The probe's lines, for a look at a run's drawing: KELVORA_BENCH_LOG=FILE.

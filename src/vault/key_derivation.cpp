@@ -3,7 +3,9 @@
 #include <argon2.h>
 
 #include <limits>
+#include <new>
 
+#include "core/secret_arena.h"
 #include "vault/keyfile.h"
 
 namespace kelvora::vault {
@@ -20,6 +22,23 @@ AppError derivation_out_of_memory_error() {
 }
 
 namespace {
+
+// The derivation's working memory (the memory cost, 64 MiB by default) is secret arena memory:
+// left out of core dumps, locked where the limit allows, and backed by huge pages, so that
+// filling it takes a few dozen page faults instead of one per 4 KiB and its random reads miss
+// the address translation cache far less often. libargon2 wipes it before it hands it back.
+int allocate_derivation_memory(std::uint8_t** memory, std::size_t bytes) {
+  try {
+    *memory = static_cast<std::uint8_t*>(secret_arena_allocate(bytes));
+  } catch (const std::bad_alloc&) {
+    *memory = nullptr;  // libargon2 reports ARGON2_MEMORY_ALLOCATION_ERROR
+  }
+  return 0;
+}
+
+void release_derivation_memory(std::uint8_t* memory, std::size_t bytes) {
+  secret_arena_release(memory, bytes);
+}
 
 // Argon2id over `secret` into `key`; the key is zero-filled when the derivation fails.
 Result<void> run_argon2id(const SecretBytes& secret, const HeaderParameters& params, Key32& key) {
@@ -48,8 +67,8 @@ Result<void> run_argon2id(const SecretBytes& secret, const HeaderParameters& par
   // unlock, a deletion or an export into a crash.
   context.threads = 1;
   context.version = ARGON2_VERSION_13;
-  context.allocate_cbk = nullptr;
-  context.free_cbk = nullptr;
+  context.allocate_cbk = allocate_derivation_memory;
+  context.free_cbk = release_derivation_memory;
   context.flags = ARGON2_DEFAULT_FLAGS;
   const int status = argon2_ctx(&context, Argon2_id);
   if (status != ARGON2_OK) {

@@ -78,8 +78,20 @@ TEST(BridgeEnvelopeTest, AsciiFormReadsBackAsTheSameText) {
     ASSERT_TRUE(parsed.ok()) << ascii.view();
     EXPECT_EQ(parsed->as_array().at(0).as_string().view(), c.text);
   }
+  // A character that is not ASCII is found wherever it falls among the eight-byte words read.
+  for (std::size_t before = 0; before < 18; ++before) {
+    const std::string a(before, 'a');
+    EXPECT_EQ(ascii_json(a + "\xc4\x97" + "bbbbbbbbb" + "\xff").view(), a + "\\u0117bbbbbbbbb\xff")
+        << before;
+  }
   // A byte that begins no UTF-8 sequence is kept, so the text stays as ill-formed as it was.
   EXPECT_EQ(ascii_json("[\"\xff\xc4\"]").view(), "[\"\xff\xc4\"]");
+  EXPECT_EQ(ascii_json("[\"ab\xff"
+                       "cd\xc4\x97"
+                       "ef\xe2\x82\"]")
+                .view(),
+            "[\"ab\xff"
+            "cd\\u0117ef\xe2\x82\"]");
 }
 
 TEST(GuardedCallbackTest, AThrowStopsAtTheBoundaryAndTheFallbackIsAnswered) {

@@ -9,6 +9,7 @@
 
 #include <argon2.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -16,6 +17,7 @@
 
 #include "child_process.h"
 #include "core/sanitizer_build.h"
+#include "core/secret_arena.h"
 #include "test_paths.h"
 #include "test_vector_json.h"
 #include "vault/keyfile.h"
@@ -225,6 +227,32 @@ TEST(KeyDerivationFailure, ReportsTheLibraryTextAndLeavesNoKey) {
                               params(8, 0, 1, std::vector<std::uint8_t>(16, 1)));
   ASSERT_FALSE(key.ok());
   EXPECT_EQ(error_text(key.error()), argon2_error_message(ARGON2_TIME_TOO_SMALL));
+}
+
+// The derivation's working memory is secret memory: it comes from the secret arena and goes back
+// to it wiped, whole.
+constexpr std::uint32_t kWorkingMemoryKib = 1024;
+std::size_t working_memory_releases = 0;
+std::size_t unwiped_working_memory = 0;
+
+void check_working_memory(const void* block, std::size_t capacity) noexcept {
+  if (capacity != std::size_t{kWorkingMemoryKib} * 1024) return;
+  ++working_memory_releases;
+  const auto* bytes = static_cast<const unsigned char*>(block);
+  unwiped_working_memory +=
+      std::any_of(bytes, bytes + capacity, [](unsigned char b) { return b != 0; });
+}
+
+TEST(KeyDerivation, WorkingMemoryIsSecretMemoryGivenBackWiped) {
+  working_memory_releases = 0;
+  unwiped_working_memory = 0;
+  set_secret_release_observer(&check_working_memory);
+  auto key = derive_vault_key(SecretText("ZQXPW working memory"), std::nullopt, false,
+                              params(kWorkingMemoryKib, 1, 4, std::vector<std::uint8_t>(16, 9)));
+  set_secret_release_observer(nullptr);
+  ASSERT_TRUE(key.ok()) << error_text(key.error());
+  EXPECT_EQ(working_memory_releases, 1u);
+  EXPECT_EQ(unwiped_working_memory, 0u);
 }
 
 // Where the system refuses every new thread (RLIMIT_NPROC reached; not enforced for root, so a

@@ -1,5 +1,6 @@
 #include "shell/gtk/script_bridge.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -105,15 +106,25 @@ SecretText ascii_json(std::string_view json) {
   // Outside its strings JSON text is ASCII, and inside them a character may always be written
   // as its \u escape (a pair of them above U+FFFF): the text reads back as the same values.
   // A byte that begins no UTF-8 sequence stays as it is, so such a text fails in the page as it
-  // would have unchanged.
-  std::size_t size = 0;
-  const auto sequence_at = [&json](std::size_t i) -> std::size_t {
-    return static_cast<unsigned char>(json[i]) < 0x80 ? 1 : utf8_sequence_length(json, i);
+  // would have unchanged. Nearly all of a reply is ASCII: each run of it is copied whole.
+  const auto ascii_end = [json](std::size_t i) {
+    // Eight bytes at a time while none has its top bit set, then byte by byte.
+    constexpr std::uint64_t kTopBits = 0x8080808080808080;
+    for (std::uint64_t word; i + 8 <= json.size(); i += 8) {
+      std::memcpy(&word, json.data() + i, 8);
+      if ((word & kTopBits) != 0) break;
+    }
+    while (i < json.size() && static_cast<unsigned char>(json[i]) < 0x80) ++i;
+    return i;
   };
+  std::size_t size = 0;
   for (std::size_t i = 0; i < json.size();) {
-    const std::size_t length = sequence_at(i);
-    size += length <= 1 ? 1 : length == 4 ? 12 : 6;
-    i += length == 0 ? 1 : length;
+    const std::size_t end = ascii_end(i);
+    size += end - i;
+    if (end == json.size()) break;
+    const std::size_t length = utf8_sequence_length(json, end);
+    size += length == 0 ? 1 : length == 4 ? 12 : 6;
+    i = end + (length == 0 ? 1 : length);
   }
   SecretText ascii;
   ascii.resize_for_overwrite(size);
@@ -125,7 +136,12 @@ SecretText ascii_json(std::string_view json) {
     for (int shift = 12; shift >= 0; shift -= 4) *out++ = kDigits[(unit >> shift) & 0xF];
   };
   for (std::size_t i = 0; i < json.size();) {
-    if (sequence_at(i) <= 1) {
+    const std::size_t end = ascii_end(i);
+    std::memcpy(out, json.data() + i, end - i);
+    out += end - i;
+    i = end;
+    if (i == json.size()) break;
+    if (utf8_sequence_length(json, i) == 0) {
       *out++ = json[i++];
       continue;
     }
