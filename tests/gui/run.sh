@@ -93,9 +93,11 @@ unset WEBKIT_INSPECTOR_SERVER WEBKIT_INSPECTOR_HTTP_SERVER KELVORA_TEST_SCRIPT
 
 # The stand-in default browser: records the address it is given.
 opened="$work/opened.txt"
+browser_fonts="$work/browser-fonts.txt"
 cat >"$work/browser.sh" <<EOF
 #!/bin/sh
 printf '%s\n' "\$@" >>"$opened"
+printf '%s\n' "\${FONTCONFIG_FILE-(unset)}" >>"$browser_fonts"
 EOF
 chmod +x "$work/browser.sh"
 cat >"$XDG_DATA_HOME/applications/kelvora-test-browser.desktop" <<EOF
@@ -494,6 +496,7 @@ close_main_window
 
 echo "-- opening an entry's address"
 : >"$opened"
+: >"$browser_fonts"
 launch "$test_app" open-url open_url.js
 if create_vault_at "$work/open-url.kvl"; then
   if wait_output '"note":"asking-no"' && question=$(find_window '^Open website$'); then
@@ -513,6 +516,9 @@ if create_vault_at "$work/open-url.kvl"; then
         "$([ "$(cat "$opened" 2>/dev/null)" = "http://example.test/" ]; echo $?)" "$(cat "$opened" 2>/dev/null)"
       # A browser that No had started was started before this one: its address would be a line more.
       check "answering No starts no browser" "$([ "$(wc -l <"$opened")" -eq 1 ]; echo $?)" "$(cat "$opened")"
+      # The font configuration the shell sets for its page stays with the page.
+      check "the browser gets the font configuration the program was started with" \
+        "$([ "$(cat "$browser_fonts")" = "(unset)" ]; echo $?)" "$(cat "$browser_fonts")"
     else
       fail "the second question appears" "$(xdotool search --name 'Open website' 2>/dev/null | tr '\n' ' ') $(tail -c 400 "$run_dir/out.log")"
     fi
@@ -576,6 +582,23 @@ close_main_window
 
 echo "-- glyphs"
 run_script glyphs glyphs.js "the glyph script"
+
+echo "-- the desktop's interface font"
+# A desktop of its own for this run: its interface font, and the user's own font configuration.
+desktop="$work/desktop-config"
+mkdir -p "$desktop/gtk-3.0" "$desktop/fontconfig"
+printf '[Settings]\ngtk-font-name=WenQuanYi Micro Hei 10\n' >"$desktop/gtk-3.0/settings.ini"
+cat >"$desktop/fontconfig/fonts.conf" <<'EOF'
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <alias binding="same">
+    <family>Kelvora Test Family</family>
+    <prefer><family>Symbola</family></prefer>
+  </alias>
+</fontconfig>
+EOF
+XDG_CONFIG_HOME=$desktop run_script interface-font interface_font.js "the interface font script"
 
 echo "-- page dialogs"
 KELVORA_TEST_SCRIPT_DIALOG_SECONDS=3 launch "$test_app" script-dialog script_dialog.js

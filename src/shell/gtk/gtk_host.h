@@ -20,6 +20,7 @@ class GtkHost final : public Host {
 
   GtkDialogService& gtk_dialogs() { return dialogs_; }
   GtkClipboardService& gtk_clipboard() { return clipboard_; }
+  GtkBrowserService& gtk_browser() { return browser_; }
 
  private:
   GtkDialogService dialogs_;

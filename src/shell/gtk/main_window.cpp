@@ -7,6 +7,7 @@
 #include "shell/gtk/asset_scheme.h"
 #include "shell/gtk/executable_path.h"
 #include "shell/gtk/freed_memory.h"
+#include "shell/gtk/interface_font.h"
 #include "shell/gtk/page_views.h"
 
 namespace kelvora::shell {
@@ -62,6 +63,7 @@ Result<void> setup_app(ShellContext& shell) {
 
   KELVORA_TRY_ASSIGN(const std::string data_dir, webview_data_dir(shell.executable_path));
   KELVORA_TRY(create_private_directories(data_dir));
+  shell.host.gtk_browser().keep_started_font_configuration(name_interface_font_for_pages(data_dir));
   const std::string cache_dir = data_dir + "/cache";
 
   // The profile lives beside the executable, so the program stays portable.
