@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <webkit2/webkit2.h>
 
 static const char PAGE[] =
@@ -31,9 +32,26 @@ static void on_report(WebKitUserContentManager* manager, WebKitJavascriptResult*
   g_free(text);
 }
 
+/* As src/shell/gtk/render_mode.cpp tells: a GPU render node in /dev/dri. */
+static gboolean has_gpu_render_node(void) {
+  GDir* dir = g_dir_open("/dev/dri", 0, NULL);
+  if (dir == NULL) return FALSE;
+  gboolean found = FALSE;
+  for (const gchar* name; !found && (name = g_dir_read_name(dir)) != NULL;) {
+    found = g_str_has_prefix(name, "renderD");
+  }
+  g_dir_close(dir);
+  return found;
+}
+
 int main(int argc, char** argv) {
-  /* As src/shell/gtk/render_mode.cpp sets them where GL is software only. */
-  if (getenv("LIBGL_ALWAYS_SOFTWARE") != NULL || !g_file_test("/dev/dri", G_FILE_TEST_EXISTS)) {
+  /* As src/shell/gtk/render_mode.cpp sets them where GL is software only (Mesa takes any value
+   * but an empty one and "0" as set). */
+  const char* software = getenv("LIBGL_ALWAYS_SOFTWARE");
+  const gboolean software_only =
+      (software != NULL && *software != '\0' && strcmp(software, "0") != 0) ||
+      !has_gpu_render_node();
+  if (software_only) {
     setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
     setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
     setenv("GDK_GL", "disable", 0);
@@ -46,8 +64,10 @@ int main(int argc, char** argv) {
   WebKitWebView* view =
       WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, NULL));
   WebKitSettings* settings = webkit_web_view_get_settings(view);
-  webkit_settings_set_hardware_acceleration_policy(settings,
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  if (software_only) {
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   const GdkRGBA background = {0x12 / 255.0, 0x13 / 255.0, 0x16 / 255.0, 1.0};
   webkit_web_view_set_background_color(view, &background);
   webkit_web_view_load_html(view, PAGE, "about:blank");
