@@ -313,7 +313,7 @@ km=$(med "${k_keys[@]}") kp=$(p90 "${k_keys[@]}")
 echo "medians over $runs runs, $entries entries, $findings health findings (load average $(cut -d' ' -f1 /proc/loadavg) on $(nproc) CPUs):"
 echo "  start to the drawn unlock screen: Kelvora $ks ms, bare WebKitGTK window $fs ms, ratio $(ratio "$ks" "$fs") (goal <= 1.10); KeePassXC $xs ms"
 echo "  open dialog, Return to gone: Kelvora $kc ms, bare GTK chooser $cc ms, ratio $(ratio "$kc" "$cc") (goal <= 1)"
-echo "  unlock, Return to the drawn main view: $ku ms; after the dialog went away $ka ms, derivation $dt ms (on one thread in huge pages, as the unlock runs it; $dl ms on a thread per lane, $dm ms on one thread with libargon2's own malloc), over it $(awk "BEGIN {printf \"%.0f\", $ka - $dt}") ms (goal <= 150)"
+echo "  unlock, Return to the drawn main view: $ku ms; after the dialog went away $ka ms, derivation $dt ms (on one thread, its memory mapped as the unlock maps it; $dl ms on a thread per lane, $dm ms on one thread in libargon2's own malloc), over it $(awk "BEGIN {printf \"%.0f\", $ka - $dt}") ms (goal <= 150)"
 echo "  security health, Return on its button to the drawn dialog: $kh ms (goal <= 300), first change after it $kg ms (goal <= 100 when longer)"
 echo "  search, key to repaint: median $km ms, p90 $kp ms over ${#k_keys[@]} keys (goal <= 50)"
 # The probe's lines, for a look at a run's drawing: KELVORA_BENCH_LOG=FILE.
