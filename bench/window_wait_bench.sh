@@ -158,6 +158,7 @@ type_path() {
 # --- the vault: 10,000 entries, a quarter with weak passwords and a quarter sharing 40 ----------
 mkdir -p "$work/kelvora"
 cp "$app" "$work/kelvora/kelvora"
+cp "$build/src/shell/gtk/kelvora-window" "$work/kelvora/kelvora-window"
 vault="$work/bench.kvl"
 csv="$work/entries.csv"
 awk -v n="$entries" 'BEGIN {

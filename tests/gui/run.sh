@@ -47,8 +47,9 @@ trap cleanup EXIT
 # --- programs ---------------------------------------------------------------------------------
 
 app="$build/src/shell/gtk/kelvora"
+window_app="$build/src/shell/gtk/kelvora-window"
 test_app="$build/src/shell/gtk/kelvora-gui-test"
-for program in "$app" "$test_app"; do
+for program in "$app" "$window_app" "$test_app"; do
   if [ ! -x "$program" ]; then
     echo "window tests: $program is missing (build the debug preset first)" >&2
     exit 1
@@ -118,11 +119,13 @@ EOF
 
 run_dir=""
 app_pid=""
-# prepare BINARY NAME: a fresh folder holding a copy of the binary (its KelvoraData goes there).
+# prepare BINARY NAME: a fresh folder holding a copy of the binary (its KelvoraData goes there),
+# and for the shipped program the window program it starts.
 prepare() {
   run_dir="$work/$2"
   mkdir -p "$run_dir"
   cp "$1" "$run_dir/kelvora"
+  [ "$1" != "$app" ] || cp "$window_app" "$run_dir/kelvora-window"
 }
 # start [SCRIPT [PLACEHOLDER=VALUE...]]: runs the prepared copy, with a page script for the test
 # variant; stdout and stderr go to out.log and err.log.
@@ -295,6 +298,14 @@ echo "-- the shipped program"
 launch "$app" close-status
 if window=$(find_window '^Kelvora$'); then
   pass "the main window appears, titled Kelvora"
+  # The environment the window process was started with (glibc ends the tunables' text at its
+  # first colon as it reads it, so only the first setting shows).
+  settings=$(tr '\0' '\n' <"/proc/$app_pid/environ")
+  check "the window process runs with WebKit on the system allocator and glibc's per-thread cache off" \
+    "$(grep -qx 'Malloc=1' <<<"$settings" && grep -qx 'GLIBC_TUNABLES=glibc.malloc.tcache_count=0' <<<"$settings"; echo $?)" \
+    "$(grep -E '^(Malloc|GLIBC_TUNABLES)=' <<<"$settings" | tr '\n' ' ')"
+  name=$(cat "/proc/$app_pid/comm")
+  check "... and is named kelvora-window" "$([ "$name" = kelvora-window ]; echo $?)" "$name"
   check "the web view profile is KelvoraData/WebView2 beside the executable, private" \
     "$([ -d "$run_dir/KelvoraData/WebView2" ] && [ "$(stat -c %a "$run_dir/KelvoraData/WebView2")" = 700 ]; echo $?)"
 
