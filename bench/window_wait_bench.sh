@@ -13,7 +13,9 @@
 #   health:    Return on the security health button to the dialog drawn (its backdrop drawn over
 #              the whole view), and to the first change on the screen after it (a sign of work),
 #              goal <= 300 ms / 100 ms;
-#   search:    each key typed in the search field to the list's repaint, goal <= 50 ms.
+#   search:    each key typed in the search field to the list's repaint, goal <= 50 ms; beside
+#              it the same keys typed into the field of the bare WebKitGTK window, whose repaint
+#              is the field alone: what a key and a frame cost the platform before any list.
 # "Drawn" is read from the screen (bench/screen_paint_probe.c): the Damage extension reports every
 # drawing on the display, and the probe reads the screen after each and notes when its content
 # changed. A moment is "drawn" at the last change before the screen stood still; a repaint is the
@@ -216,7 +218,7 @@ window_left() { # the root x of a window's inside
 }
 
 f_start=() k_start=() x_start=() k_close=() c_close=() k_unlock=() k_after=() d_time=() d_lanes=() d_library=()
-k_health=() k_sign=() k_keys=()
+k_health=() k_sign=() k_keys=() f_keys=()
 # Each key changes the list shown (the newest entries holding the text come first).
 search_keys=(9 8 7 BackSpace BackSpace BackSpace 1 2 BackSpace BackSpace)
 # The unlock screen stands still for the key derivation, and start-up while the web process
@@ -279,6 +281,24 @@ for run in $(seq "$runs"); do
   k_keys+=("${keys[@]}")
   stop_pid "$kelvora_pid"
 
+  # The same keys into the bare window's field (its page focuses it), once it stands drawn.
+  "$work/webkit_floor" >/dev/null 2>&1 &
+  f_pid=$!
+  pids+=("$f_pid")
+  t0=$(mark "floorkeys$run")
+  floor_window=$(find_window '^Floor$') || { echo "run $run: no floor window" >&2; exit 1; }
+  settle "$t0" "$quiet" >/dev/null
+  xdotool windowfocus --sync "$floor_window" 2>/dev/null
+  settle "$(mark "floorfocus$run")" 700 >/dev/null
+  floor_keys=()
+  for k in "${search_keys[@]}"; do
+    sent=$(key "$k")
+    read -r first _ < <(settle "$sent" 400)
+    floor_keys+=("$first")
+  done
+  f_keys+=("${floor_keys[@]}")
+  stop_pid "$f_pid"
+
   # A bare GTK window's own file chooser, driven as the program's open dialog was.
   "$work/chooser_floor" >/dev/null 2>&1 &
   c_pid=$!
@@ -302,7 +322,7 @@ for run in $(seq "$runs"); do
   echo "run $run: start floor ${f_start[-1]} Kelvora ${k_start[-1]} KeePassXC ${x_start[-1]} ms;" \
     "open dialog gone ${k_close[-1]} (floor chooser ${c_close[-1]}), main view ${k_unlock[-1]}" \
     "(${k_after[-1]} after the dialog; derivation ${d_time[-1]}) ms; health sign ${k_sign[-1]} drawn ${k_health[-1]} ms;" \
-    "search keys ${keys[*]} ms"
+    "search keys ${keys[*]} (bare window's field ${floor_keys[*]}) ms"
 done
 
 med() { printf '%s\n' "$@" | median; }
@@ -310,12 +330,12 @@ p90() { printf '%s\n' "$@" | sort -n | awk '{v[NR]=$1} END {i = int(NR * 0.9 + 0
 fs=$(med "${f_start[@]}") ks=$(med "${k_start[@]}") xs=$(med "${x_start[@]}")
 kc=$(med "${k_close[@]}") cc=$(med "${c_close[@]}") ku=$(med "${k_unlock[@]}") ka=$(med "${k_after[@]}")
 dt=$(med "${d_time[@]}") dl=$(med "${d_lanes[@]}") dm=$(med "${d_library[@]}") kh=$(med "${k_health[@]}") kg=$(med "${k_sign[@]}")
-km=$(med "${k_keys[@]}") kp=$(p90 "${k_keys[@]}")
+km=$(med "${k_keys[@]}") kp=$(p90 "${k_keys[@]}") fm=$(med "${f_keys[@]}") fp=$(p90 "${f_keys[@]}")
 echo "medians over $runs runs, $entries entries, $findings health findings (load average $(cut -d' ' -f1 /proc/loadavg) on $(nproc) CPUs):"
 echo "  start to the drawn unlock screen: Kelvora $ks ms, bare WebKitGTK window $fs ms, ratio $(ratio "$ks" "$fs") (goal <= 1.10); KeePassXC $xs ms"
 echo "  open dialog, Return to gone: Kelvora $kc ms, bare GTK chooser $cc ms, ratio $(ratio "$kc" "$cc") (goal <= 1)"
 echo "  unlock, Return to the drawn main view: $ku ms; after the dialog went away $ka ms, derivation $dt ms (on one thread, its memory mapped as the unlock maps it; $dl ms on a thread per lane, $dm ms on one thread in libargon2's own malloc), over it $(awk "BEGIN {printf \"%.0f\", $ka - $dt}") ms (goal <= 150)"
 echo "  security health, Return on its button to the drawn dialog: $kh ms (goal <= 300), first change after it $kg ms (goal <= 100 when longer)"
-echo "  search, key to repaint: median $km ms, p90 $kp ms over ${#k_keys[@]} keys (goal <= 50)"
+echo "  search, key to repaint: median $km ms, p90 $kp ms over ${#k_keys[@]} keys (goal <= 50); the same keys into a bare WebKitGTK window's field: median $fm ms, p90 $fp ms"
 # The probe's lines, for a look at a run's drawing: KELVORA_BENCH_LOG=FILE.
 [ -z "${KELVORA_BENCH_LOG:-}" ] || cp "$work/probe.log" "$KELVORA_BENCH_LOG"
