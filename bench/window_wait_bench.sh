@@ -225,6 +225,9 @@ search_keys=(9 8 7 BackSpace BackSpace BackSpace 1 2 BackSpace BackSpace)
 # starts: "drawn" is the last drawing before 1.5 s of a still screen.
 quiet=1500
 for run in $(seq "$runs"); do
+  # The pointer rests in the screen's corner, outside every window, so that no hover effect under
+  # it (a row of the list drawn beneath it) redraws after what is timed.
+  xdotool mousemove 1279 899 2>/dev/null
   # The bare WebKitGTK window.
   t0=$(mark "floor$run")
   "$work/webkit_floor" >/dev/null 2>&1 &
@@ -253,8 +256,12 @@ for run in $(seq "$runs"); do
   read -r _ last < <(settle "$sent" "$quiet")
   k_unlock+=("$last")
   k_after+=("$(awk "BEGIN {printf \"%.1f\", $last - ${k_close[-1]}}")")
-  read -r one per_lane library < <("$work/derivation" "$memory" "$iterations" "$lanes")
-  d_time+=("$one") d_lanes+=("$per_lane") d_library+=("$library")
+  # The derivation alone moves by a third from one process to the next here: three of them a
+  # run, so the reference's median is not one process's luck.
+  for _ in 1 2 3; do
+    read -r one per_lane library < <("$work/derivation" "$memory" "$iterations" "$lanes")
+    d_time+=("$one") d_lanes+=("$per_lane") d_library+=("$library")
+  done
 
   # The health button is reached from the search field by the keyboard (back past Lock, About
   # and Theme), whatever the sidebar's layout, and pressed with Return.
