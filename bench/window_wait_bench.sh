@@ -144,6 +144,17 @@ unmap_after() {
   done
   return 1
 }
+# type_keys: sends each of search_keys, waiting for the screen to stand still after each, and
+# echoes on one line the ms from each key to the first change of the screen after it.
+type_keys() {
+  local k sent first times=()
+  for k in "${search_keys[@]}"; do
+    sent=$(key "$k")
+    read -r first _ < <(settle "$sent" 400)
+    times+=("$first")
+  done
+  echo "${times[*]}"
+}
 # click_at WINDOW X Y: a click at a point of the window's inside.
 click_at() {
   xdotool mousemove --window "$1" "$2" "$3" click 1 2>/dev/null
@@ -279,12 +290,7 @@ for run in $(seq "$runs"); do
 
   xdotool mousemove $((left + search_x)) $((top + search_y)) click 1 2>/dev/null
   settle "$(mark "search$run")" 700 >/dev/null
-  keys=()
-  for k in "${search_keys[@]}"; do
-    sent=$(key "$k")
-    read -r first _ < <(settle "$sent" 400)
-    keys+=("$first")
-  done
+  read -ra keys < <(type_keys)
   k_keys+=("${keys[@]}")
   stop_pid "$kelvora_pid"
 
@@ -297,12 +303,7 @@ for run in $(seq "$runs"); do
   settle "$t0" "$quiet" >/dev/null
   xdotool windowfocus --sync "$floor_window" 2>/dev/null
   settle "$(mark "floorfocus$run")" 700 >/dev/null
-  floor_keys=()
-  for k in "${search_keys[@]}"; do
-    sent=$(key "$k")
-    read -r first _ < <(settle "$sent" 400)
-    floor_keys+=("$first")
-  done
+  read -ra floor_keys < <(type_keys)
   f_keys+=("${floor_keys[@]}")
   stop_pid "$f_pid"
 
