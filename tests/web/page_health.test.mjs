@@ -152,12 +152,15 @@ describe('security health', () => {
         refuse = refused;
         const held = relay.hold('security_health_report');
         const shown = refused ? session.expect_dialog({ type: 'alert', message: 'Seifas užrakintas' }) : null;
+        // The page's time stands still but for the steps below, however slowly the call comes.
+        await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
         await page.click('#securityHealthBtn');
         await held.arrived;
         await page.clock.runFor(90);
         assert.equal(await cursor(), '', 'no sign in the first 100 ms');
         await page.clock.runFor(20);
         assert.equal(await cursor(), 'progress');
+        await page.clock.resume();
         held.release();
         if (shown) await shown;
         else await page.waitForSelector('#healthFindings b');
