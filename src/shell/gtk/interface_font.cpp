@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/unicode_text.h"
+
 namespace kelvora::shell {
 namespace {
 
@@ -15,19 +17,6 @@ std::string escaped(std::string_view text) {
   std::string out = escaped;
   g_free(escaped);
   return out;
-}
-
-std::string trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t");
-  return std::string(text.substr(first, last - first + 1));
-}
-
-std::optional<std::string> environment(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0') return std::nullopt;
-  return std::string(value);
 }
 
 }  // namespace
@@ -41,8 +30,8 @@ std::vector<std::string> interface_font_families(const char* gtk_font_name) {
   std::size_t start = 0;
   while (start <= names.size()) {
     const std::size_t comma = std::min(names.find(',', start), names.size());
-    std::string family = trimmed(names.substr(start, comma - start));
-    if (!family.empty()) families.push_back(std::move(family));
+    const std::string_view family = trim_white_space(names.substr(start, comma - start));
+    if (!family.empty()) families.emplace_back(family);
     start = comma + 1;
   }
   pango_font_description_free(description);
@@ -68,7 +57,9 @@ std::string interface_font_config(const std::vector<std::string>& families,
 }
 
 std::optional<std::string> name_interface_font_for_pages(const std::string& data_dir) {
-  const std::optional<std::string> started_with = environment("FONTCONFIG_FILE");
+  const char* started = g_getenv("FONTCONFIG_FILE");
+  const std::optional<std::string> started_with =
+      started == nullptr || *started == '\0' ? std::nullopt : std::optional<std::string>(started);
 
   gchar* font_name = nullptr;
   g_object_get(gtk_settings_get_default(), "gtk-font-name", &font_name, nullptr);
