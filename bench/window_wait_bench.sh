@@ -72,32 +72,24 @@ probe() { echo "$*" >&7; }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 ratio() { awk "BEGIN {printf \"%.2f\", $1 / $2}"; }
+# ask_probe LINE AWK [N]: sends LINE to the probe and echoes what AWK (with n set to N) prints
+# of the probe's lines after it, once it prints something (about 2.5 s at most).
+ask_probe() {
+  local before
+  before=$(wc -l <"$work/probe.log")
+  probe "$1"
+  for _ in $(seq 500); do
+    local t
+    t=$(tail -n +"$((before + 1))" "$work/probe.log" | awk -v n="${3:-}" "$2")
+    [ -n "$t" ] && { echo "$t"; return 0; }
+    sleep 0.005
+  done
+  return 1
+}
 # mark NAME: the probe's time of now, in ms (an integer).
-mark() {
-  local before
-  before=$(wc -l <"$work/probe.log")
-  probe "mark $1"
-  for _ in $(seq 500); do
-    local t
-    t=$(tail -n +"$((before + 1))" "$work/probe.log" | awk -v n="$1" '$1 == "mark" && $3 == n {printf "%.0f\n", $2; exit}')
-    [ -n "$t" ] && { echo "$t"; return 0; }
-    sleep 0.005
-  done
-  return 1
-}
+mark() { ask_probe "mark $1" '$1 == "mark" && $3 == n {printf "%.0f\n", $2; exit}' "$1"; }
 # key KEYSYM: sends it through the probe and echoes the time it went.
-key() {
-  local before
-  before=$(wc -l <"$work/probe.log")
-  probe "key $1"
-  for _ in $(seq 500); do
-    local t
-    t=$(tail -n +"$((before + 1))" "$work/probe.log" | awk '$1 == "sent" {print $2; exit}')
-    [ -n "$t" ] && { echo "$t"; return 0; }
-    sleep 0.005
-  done
-  return 1
-}
+key() { ask_probe "key $1" '$1 == "sent" {print $2; exit}'; }
 # settle SINCE QUIET: waits until nothing was drawn for QUIET ms (at most 30 s), then echoes
 # "FIRST LAST" in ms after SINCE: the first and the last change of the screen's content after
 # SINCE (a scrollbar's fade or a caret is no change); nothing when it did not change.
